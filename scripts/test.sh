@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the sanitizer build, the ThreadSanitizer build of the
+# concurrency tests, and a short run of every fuzz target over its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+cmake --preset tests >/dev/null
+cmake --build --preset tests
+ctest --preset tests
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+bash scripts/fuzz.sh "${TAVRIX_FUZZ_SECONDS:-15}"
