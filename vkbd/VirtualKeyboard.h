@@ -24,7 +24,13 @@
 //
 // A command whose offset + length leaves its area, or whose length exceeds the 56-byte
 // payload, gets status 0xFF; a command number the keyboard does not know gets 0xFE.
-// Commands 1 and 2 (access brackets) are answered with status 0 and change nothing.
+// Commands 1 and 2 (access brackets) and 11..14 are answered with status 0 and change nothing;
+// command 16 reads the per-key colours. The boot-mode frame (command 0xEE) gets no reply.
+// Command 4 keeps byte 11 (the macro capacity belongs to the hardware) and refuses an active
+// profile above 2 with 0xFF.
+//
+// Faults: NoReply, StatusFF and StatusFE packets are not carried out (the keyboard lost or
+// rejected them); a WrongCommand packet is carried out and only its reply is garbled.
 //
 // Every public member is thread-safe: one mutex guards the whole object. The event sink is
 // called after that mutex is released, so a sink may call back into the object.
@@ -93,9 +99,13 @@ public:
     // (write returns 0) and the frame is not delivered. Consumes one Refuse fault packet.
     bool refuseNextSend();
 
+    // Plugging in or out. A change (not a repeated call) is reported to the presence sink,
+    // so a transport can tell the library that the number of keyboards changed.
     void plug();
     void unplug();
     bool plugged() const;
+    using PresenceSink = std::function<void(bool plugged)>;
+    void setPresenceSink(PresenceSink sink);
 
     // The next `packets` packets suffer `kind`; FaultKind::None or packets <= 0 clears it.
     void injectFault(FaultKind kind, int packets);
@@ -160,6 +170,7 @@ private:
     int faultPackets_ = 0;
     std::uint32_t latencyUs_ = 0;
     EventSink sink_;
+    PresenceSink presenceSink_;
     std::vector<Frame> log_;
 };
 
