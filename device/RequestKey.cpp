@@ -29,9 +29,9 @@ std::uint32_t requestKey(std::uint32_t previous, const std::uint8_t* bytes, std:
 
 namespace {
 std::uint32_t addWord(std::uint32_t key, std::uint32_t word) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                   static_cast<std::uint8_t>(word >> 16),
-                                   static_cast<std::uint8_t>(word >> 24)};
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+        static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
     return requestKey(key, bytes, sizeof bytes);
 }
 } // namespace
