@@ -1,0 +1,200 @@
+#include "macros/MacroList.h"
+
+#include "profiles/ProfileStore.h"
+#include "ui/Prompts.h"
+#include "ui/SettingsStore.h"
+#include "ui/TextLookup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <mutex>
+#include <new>
+
+namespace tavrix {
+
+namespace {
+
+constexpr std::string_view kSettingsSection = "PROFILES";
+
+// The language texts with one number in them ("%d" and its relatives). Only a single integer
+// directive is replaced; any other '%' sequence is shown as it stands.
+std::string formatWithNumber(std::string_view format, long long value) {
+    std::string out;
+    bool substituted = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == '%') {
+                out.push_back('%');
+                ++i;
+                continue;
+            }
+            std::size_t j = i + 1;
+            while (j < format.size() &&
+                   std::string_view("-+ #0123456789lh").find(format[j]) != std::string_view::npos)
+                ++j;
+            if (!substituted && j < format.size() &&
+                std::string_view("diu").find(format[j]) != std::string_view::npos) {
+                out += std::to_string(value);
+                substituted = true;
+                i = j;
+                continue;
+            }
+        }
+        out.push_back(format[i]);
+    }
+    return out;
+}
+
+std::uint16_t lowId(std::uint32_t value) {
+    return static_cast<std::uint16_t>(value & 0xFFFF);
+}
+
+} // namespace
+
+std::vector<MacroRecord> loadMacroListForEdit(const ProfileStore& store) {
+    std::lock_guard lock(store.lock);
+    std::vector<MacroRecord> list = store.content.macros;
+    for (MacroRecord& macro : list)
+        macro.isNew = 0;
+    return list;
+}
+
+MacroRecord createMacro(std::u16string_view name, const std::vector<MacroRecord>& list) {
+    MacroRecord macro;
+    setMacroName(macro, name);
+    macro.cycles = 1;
+    macro.isNew = 1;
+    for (std::uint16_t id = 1; id <= kMacroMaxId; ++id) {
+        const bool used = std::any_of(list.begin(), list.end(),
+                                      [&](const MacroRecord& other) { return other.id == id; });
+        if (!used) {
+            macro.id = id;
+            break;
+        }
+    }
+    return macro;
+}
+
+bool canAddMacro(std::size_t count, Prompts& prompts, const TextLookup& texts) {
+    if (count < kMacroMaxCount) return true;
+    prompts.message(formatWithNumber(texts.text("MACRO_ERR_MAX"), kMacroMaxCount));
+    return false;
+}
+
+bool appendMacroAction(MacroRecord& macro, MacroAction action) {
+    if (macro.actionCount >= kMacroMaxActions) return false;
+    if (action.release > 1) action.release = 0;
+    macro.actions[macro.actionCount++] = action;
+    return true;
+}
+
+std::uint32_t typedMacroDelay(std::string_view text, Prompts& prompts, const TextLookup& texts) {
+    long long value = -1;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool number = result.ec == std::errc() && result.ptr == text.data() + text.size();
+    if (number && value >= 0 && value <= kMacroMaxTypedDelayMs)
+        return static_cast<std::uint32_t>(value);
+    prompts.message(
+        formatWithNumber(texts.text("MACRO_ACTION_ERR_DELAY_MAX"), kMacroMaxTypedDelayMs));
+    return kMacroMaxTypedDelayMs;
+}
+
+bool macroDeleteCheck(ProfileStore& store, const MacroRecord& macro, Prompts& prompts,
+                      const TextLookup& texts) {
+    if (macro.isNew == 1) return true;
+    bool referenced = false;
+    {
+        // Every table, the macro-key slots included: a key of any profile that plays the macro
+        // loses its function when the list is committed, so the person is asked about all.
+        std::lock_guard lock(store.lock);
+        for (std::size_t i = 0; i < kKeyRecordCount && !referenced; ++i) {
+            const KeyAssignment& record = store.content.header.record(i);
+            referenced =
+                record.kind == AssignmentKind::PlayMacro && lowId(record.value) == macro.id;
+        }
+    }
+    if (!referenced) return true;
+    return prompts.ask(texts.text("MACRO_DELETE_CONFIRM_OF_KEYS"));
+}
+
+MacroCommitResult commitMacroList(ProfileStore& store, const std::vector<MacroRecord>& edited) {
+    MacroCommitResult result;
+    std::vector<MacroRecord> fresh;
+    try {
+        fresh.reserve(edited.size());
+    } catch (const std::bad_alloc&) {
+        return result;
+    }
+    {
+        std::lock_guard lock(store.lock);
+        for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
+            KeyAssignment& record = store.content.header.record(i);
+            if (record.kind != AssignmentKind::PlayMacro) continue;
+            const std::uint16_t id = lowId(record.value);
+            if (id != 0) {
+                // Checked before isNew is cleared: a key that played a deleted macro whose id
+                // went to a macro added in the same edit must not start playing the new one.
+                const auto match = std::find_if(edited.begin(), edited.end(),
+                                                [&](const MacroRecord& m) { return m.id == id; });
+                if (match == edited.end() || match->isNew == 1) {
+                    record.kind = AssignmentKind::Default;
+                    result.clearedRecords.push_back(i);
+                    result.pendingChanges = true;
+                }
+            } else if (!edited.empty()) {
+                record.value = edited.front().id;
+                result.pendingChanges = true;
+            }
+        }
+    }
+    for (const MacroRecord& macro : edited) {
+        fresh.push_back(macro);
+        fresh.back().isNew = 0;
+    }
+    {
+        std::lock_guard lock(store.lock);
+        store.content.macros.swap(fresh);
+    }
+    result.committed = true;
+    return result;
+}
+
+int macroIndexOfId(const ProfileStore& store, std::uint32_t id) {
+    std::lock_guard lock(store.lock);
+    const auto& macros = store.content.macros;
+    for (std::size_t i = 0; i < macros.size(); ++i)
+        if (macros[i].id == id) return static_cast<int>(i);
+    return 0;
+}
+
+std::uint16_t macroIdAt(const ProfileStore& store, int position) {
+    std::lock_guard lock(store.lock);
+    const auto& macros = store.content.macros;
+    if (position < 0 || static_cast<std::size_t>(position) >= macros.size()) return 0;
+    return macros[static_cast<std::size_t>(position)].id;
+}
+
+std::string macroDisplayName(const ProfileStore& store, std::uint32_t id, bool lookUp,
+                             const TextLookup& texts) {
+    if (id != 0 && lookUp) {
+        std::lock_guard lock(store.lock);
+        for (const MacroRecord& macro : store.content.macros)
+            if (macro.id == id) return utf8FromUtf16(macroName(macro));
+    }
+    return texts.text("MACRO_DEFAULT_NAME");
+}
+
+int recordDelaysPreference(const SettingsStore& settings, const TextLookup& texts) {
+    const std::string value =
+        settings.value(kSettingsSection, texts.text("MACRO_ACTION_RECORD_DELAY"), "0");
+    return value == "1" ? 1 : 0;
+}
+
+int setRecordDelaysPreference(SettingsStore& settings, const TextLookup& texts, int value) {
+    const int stored = (value >= 0 && value < 2) ? value : 0;
+    settings.setValue(kSettingsSection, texts.text("MACRO_ACTION_RECORD_DELAY"),
+                      std::to_string(stored));
+    return stored;
+}
+
+} // namespace tavrix

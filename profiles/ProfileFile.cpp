@@ -1,0 +1,368 @@
+#include "profiles/ProfileFile.h"
+
+#include "macros/LittleEndian.h"
+#include "profiles/ProfileStore.h"
+#include "ui/Prompts.h"
+#include "ui/TextLookup.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+namespace tavrix {
+
+const std::array<std::uint8_t, kProfileInfoBlockSize> kProfileFileInfoBlock = {
+    0x4B, 0x48, 0x20, 0x00, 0x20, 0x80, 0x00, 0x00, 0x04, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00,
+    0x45, 0x0C, 0x04, 0x50, 0x4F, 0x1C, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+namespace {
+
+constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
+
+std::uint64_t totalSizeFor(std::uint64_t macroCount, std::uint64_t textSize) {
+    return kMacroRecordSize * macroCount + textSize + kHeaderBlockSize;
+}
+
+std::span<const std::uint8_t, kProfileFileHeaderSize> headerOf(std::span<const std::uint8_t> file) {
+    return file.first<kProfileFileHeaderSize>();
+}
+
+std::span<const std::uint8_t, kMacroRecordSize> macroBytes(std::span<const std::uint8_t> file,
+                                                           std::size_t index) {
+    return file.subspan(kHeaderBlockSize + index * kMacroRecordSize).first<kMacroRecordSize>();
+}
+
+// The text that starts at `offset` (already even) of `area`: its length in units, or nothing
+// when the offset lies outside the area or no terminator follows inside it.
+std::optional<std::size_t> textLengthAt(std::span<const std::uint8_t> area, std::size_t offset,
+                                        ProfileFileProblem& problem) {
+    if (offset + 2 > area.size()) {
+        problem = ProfileFileProblem::TextOutside;
+        return std::nullopt;
+    }
+    for (std::size_t at = offset; at + 2 <= area.size(); at += 2)
+        if (le::get16(area, at) == 0) return (at - offset) / 2;
+    problem = ProfileFileProblem::TextUnterminated;
+    return std::nullopt;
+}
+
+void readHeaderBlock(std::span<const std::uint8_t> file, HeaderBlock& block) {
+    std::copy_n(file.begin(), kProfileFileHeaderSize, block.fileHeader.begin());
+    std::copy_n(file.begin() + kProfileFileHeaderSize, kProfileInfoBlockSize,
+                block.infoBlock.begin());
+    for (std::size_t t = 0; t < kProfileTableCount; ++t)
+        readAssignmentTable(block.tables[t],
+                            file.subspan(kKeyTableOffset + t * kAssignmentTableBytes)
+                                .first<kAssignmentTableBytes>());
+}
+
+void writeHeaderBlock(const HeaderBlock& block, std::span<std::uint8_t> out) {
+    std::copy(block.fileHeader.begin(), block.fileHeader.end(), out.begin());
+    std::copy(block.infoBlock.begin(), block.infoBlock.end(), out.begin() + kProfileFileHeaderSize);
+    for (std::size_t t = 0; t < kProfileTableCount; ++t)
+        writeAssignmentTable(block.tables[t],
+                             out.subspan(kKeyTableOffset + t * kAssignmentTableBytes)
+                                 .first<kAssignmentTableBytes>());
+}
+
+// The format message is a printf-style text with one %s for the path. Only that one
+// substitution is made (a second %s or any other directive is shown as it stands), and the
+// result is not cut to any length.
+std::string formatWithPath(std::string_view format, std::string_view path) {
+    std::string out;
+    bool substituted = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == '%') {
+                out.push_back('%');
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == 's' && !substituted) {
+                out.append(path);
+                substituted = true;
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(format[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+void ProfileContent::setText(std::size_t slot, std::u16string text) {
+    textTotal -= textSlotSize(texts[slot]);
+    texts[slot] = std::move(text);
+    textTotal += textSlotSize(texts[slot]);
+}
+
+void ProfileContent::clearText(std::size_t slot) {
+    textTotal -= textSlotSize(texts[slot]);
+    texts[slot].reset();
+}
+
+void ProfileContent::clearTexts() {
+    for (auto& slot : texts)
+        slot.reset();
+    textTotal = 0;
+}
+
+std::uint8_t headerChecksum(std::span<const std::uint8_t, kProfileFileHeaderSize> header) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < profile_header::kChecksum; ++i)
+        sum += header[i];
+    return static_cast<std::uint8_t>(sum & 0xFF);
+}
+
+void refreshHeader(std::span<std::uint8_t, kProfileFileHeaderSize> header, std::uint16_t macroCount,
+                   std::uint32_t textSize, std::uint8_t flag) {
+    using namespace profile_header;
+    le::put16(header, kMagic, kMagicValue);
+    le::put16(header, kHeaderSize, kHeaderSizeValue);
+    le::put16(header, kVersionA, kVersionAValue);
+    le::put16(header, kVersionB, kVersionBValue);
+    le::put32(header, kTotalSize, static_cast<std::uint32_t>(totalSizeFor(macroCount, textSize)));
+    le::put16(header, kRecordCount, kRecordCountValue);
+    le::put16(header, kMacroCount, macroCount);
+    le::put32(header, kTextSize, textSize);
+    le::put32(header, kReserved20, 0);
+    le::put32(header, kReserved24, 0);
+    le::put16(header, kReserved28, 0);
+    header[kFlag] = flag;
+    header[kChecksum] = headerChecksum(header);
+}
+
+HeaderBlock defaultHeaderBlock() {
+    HeaderBlock block;
+    refreshHeader(block.fileHeader, 0, 0, 0);
+    block.infoBlock = kProfileFileInfoBlock;
+    for (auto& table : block.tables)
+        resetAssignmentTable(table);
+    return block;
+}
+
+std::vector<std::uint8_t> defaultProfileFile() {
+    std::vector<std::uint8_t> file(kHeaderBlockSize);
+    writeHeaderBlock(defaultHeaderBlock(), file);
+    return file;
+}
+
+std::string_view describeProfileFileProblem(ProfileFileProblem problem) {
+    switch (problem) {
+    case ProfileFileProblem::None:
+        return "valid";
+    case ProfileFileProblem::TooSmall:
+        return "shorter than 32832 bytes";
+    case ProfileFileProblem::TooLarge:
+        return "4 GiB or larger";
+    case ProfileFileProblem::BadMagic:
+        return "wrong magic number";
+    case ProfileFileProblem::BadHeaderSize:
+        return "wrong header size field";
+    case ProfileFileProblem::BadVersion:
+        return "wrong version fields";
+    case ProfileFileProblem::BadRecordCount:
+        return "wrong key record count";
+    case ProfileFileProblem::TooManyMacros:
+        return "more than 100 macros";
+    case ProfileFileProblem::BadFlag:
+        return "flag byte above 1";
+    case ProfileFileProblem::BadTotalSize:
+        return "total size does not match the counts";
+    case ProfileFileProblem::BadChecksum:
+        return "header checksum does not match";
+    case ProfileFileProblem::Truncated:
+        return "file shorter than its header's total size";
+    case ProfileFileProblem::BadMacroRecord:
+        return "a macro record has more than 2000 actions";
+    case ProfileFileProblem::TextOutside:
+        return "a text offset lies outside the text area";
+    case ProfileFileProblem::TextUnterminated:
+        return "a text has no terminator in the text area";
+    }
+    return "unknown problem";
+}
+
+bool isFormatProblem(ProfileFileProblem problem) {
+    return problem != ProfileFileProblem::None && problem != ProfileFileProblem::TooSmall &&
+           problem != ProfileFileProblem::TooLarge;
+}
+
+ProfileFileProblem checkProfileImage(std::span<const std::uint8_t> file) {
+    using namespace profile_header;
+    if (file.size() < kHeaderBlockSize) return ProfileFileProblem::TooSmall;
+    if (file.size() >= kFourGiB) return ProfileFileProblem::TooLarge;
+    const auto header = headerOf(file);
+    if (le::get16(header, kMagic) != kMagicValue) return ProfileFileProblem::BadMagic;
+    if (le::get16(header, kHeaderSize) != kHeaderSizeValue)
+        return ProfileFileProblem::BadHeaderSize;
+    if (le::get16(header, kVersionA) != kVersionAValue ||
+        le::get16(header, kVersionB) != kVersionBValue)
+        return ProfileFileProblem::BadVersion;
+    const std::uint32_t total = le::get32(header, kTotalSize);
+    const std::uint16_t macroCount = le::get16(header, kMacroCount);
+    const std::uint32_t textSize = le::get32(header, kTextSize);
+    if (total < kHeaderBlockSize) return ProfileFileProblem::BadTotalSize;
+    if (le::get16(header, kRecordCount) != kRecordCountValue)
+        return ProfileFileProblem::BadRecordCount;
+    if (macroCount > kMacroMaxCount) return ProfileFileProblem::TooManyMacros;
+    if (header[kFlag] > 1) return ProfileFileProblem::BadFlag;
+    // Computed in 64 bits: a text size near 4 GiB must not wrap round to a matching total.
+    if (total != totalSizeFor(macroCount, textSize)) return ProfileFileProblem::BadTotalSize;
+    if (header[kChecksum] != headerChecksum(header)) return ProfileFileProblem::BadChecksum;
+
+    // Past the header tests, everything the header promises must be in the file.
+    if (file.size() < total) return ProfileFileProblem::Truncated;
+    for (std::size_t m = 0; m < macroCount; ++m) {
+        const auto record = macroBytes(file, m);
+        if (le::get16(record, macro_record::kActionCount) > kMacroMaxActions)
+            return ProfileFileProblem::BadMacroRecord;
+    }
+    const auto area = file.subspan(kHeaderBlockSize + kMacroRecordSize * macroCount, textSize);
+    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
+        const std::size_t at = kKeyTableOffset + i * kKeyAssignmentBytes;
+        const auto kind = static_cast<AssignmentKind>(le::get16(file, at));
+        if (!kindHasText(kind)) continue;
+        ProfileFileProblem problem = ProfileFileProblem::None;
+        if (!textLengthAt(area, le::get32(file, at + 4) & ~std::uint32_t{1}, problem))
+            return problem;
+    }
+    return ProfileFileProblem::None;
+}
+
+std::optional<ProfileContent> parseProfileImage(std::span<const std::uint8_t> file,
+                                                ProfileFileProblem* problem) {
+    const ProfileFileProblem found = checkProfileImage(file);
+    if (problem) *problem = found;
+    if (found != ProfileFileProblem::None) return std::nullopt;
+    ProfileContent content;
+    readHeaderBlock(file, content.header);
+    const std::uint16_t macroCount = le::get16(file, profile_header::kMacroCount);
+    const std::uint32_t textSize = le::get32(file, profile_header::kTextSize);
+    content.macros.reserve(macroCount);
+    for (std::size_t m = 0; m < macroCount; ++m)
+        content.macros.push_back(loadMacroRecord(macroBytes(file, m)));
+    const auto area = file.subspan(kHeaderBlockSize + kMacroRecordSize * macroCount, textSize);
+    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
+        const KeyAssignment& record = content.header.record(i);
+        if (!kindHasText(record.kind)) continue;
+        const std::size_t offset = record.value & ~std::uint32_t{1};
+        ProfileFileProblem ignored = ProfileFileProblem::None;
+        const std::size_t length = *textLengthAt(area, offset, ignored); // checked above
+        std::u16string text(length, u'\0');
+        for (std::size_t k = 0; k < length; ++k)
+            text[k] = static_cast<char16_t>(le::get16(area, offset + 2 * k));
+        content.setText(i, std::move(text));
+    }
+    return content;
+}
+
+std::optional<std::vector<std::uint8_t>> buildProfileImage(ProfileContent& content) {
+    if (content.macros.size() > kMacroMaxCount) return std::nullopt;
+    const auto macroCount = static_cast<std::uint16_t>(content.macros.size());
+
+    // A launch or text record always gets a text in the file, an empty one when its slot holds
+    // none, so that every file written here loads again.
+    std::uint64_t slotSum = 0;
+    std::uint64_t missing = 0;
+    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
+        slotSum += textSlotSize(content.texts[i]);
+        if (kindHasText(content.header.record(i).kind) && !content.texts[i]) ++missing;
+    }
+    const std::uint64_t textSize =
+        std::max<std::uint64_t>(content.textTotal, slotSum) + 2 * missing;
+    if (totalSizeFor(macroCount, textSize) >= kFourGiB) return std::nullopt;
+
+    refreshHeader(content.header.fileHeader, macroCount, static_cast<std::uint32_t>(textSize), 0);
+    std::vector<std::uint8_t> file(totalSizeFor(macroCount, textSize), 0);
+    const auto area = std::span<std::uint8_t>(file).subspan(
+        kHeaderBlockSize + kMacroRecordSize * macroCount, textSize);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
+        KeyAssignment& record = content.header.record(i);
+        if (!kindHasText(record.kind)) continue;
+        const std::u16string empty;
+        const std::u16string& text = content.texts[i] ? *content.texts[i] : empty;
+        const std::uint64_t size = 2 * (text.size() + 1);
+        if (sum + size > textSize) continue;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            le::put16(area, sum + 2 * k, static_cast<std::uint16_t>(text[k]));
+        record.value = static_cast<std::uint32_t>(sum);
+        sum += size;
+    }
+    writeHeaderBlock(content.header, file);
+    for (std::size_t m = 0; m < macroCount; ++m)
+        storeMacroRecord(content.macros[m], std::span<std::uint8_t>(file)
+                                                .subspan(kHeaderBlockSize + m * kMacroRecordSize)
+                                                .first<kMacroRecordSize>());
+    return file;
+}
+
+int validateProfileFile(const std::string& path, Prompts& prompts, const TextLookup& texts,
+                        ProfileFileProblem* problem) {
+    if (problem) *problem = ProfileFileProblem::None;
+    std::vector<std::uint8_t> file;
+    switch (readFileBytes(path, file, kFourGiB)) {
+    case ReadResult::Missing:
+        return kFileInvalid;
+    case ReadResult::CannotOpen:
+        return kFileCannotOpen;
+    case ReadResult::NoMemory:
+        return kFileNoMemory;
+    case ReadResult::TooLarge:
+        if (problem) *problem = ProfileFileProblem::TooLarge;
+        return kFileInvalid;
+    case ReadResult::Ok:
+        break;
+    }
+    const ProfileFileProblem found = checkProfileImage(file);
+    if (problem) *problem = found;
+    if (found == ProfileFileProblem::None) return kFileValid;
+    if (isFormatProblem(found))
+        prompts.message(formatWithPath(texts.text("PROFILE_FORMAT_ERROR"), path));
+    return kFileInvalid;
+}
+
+std::optional<ProfileContent> readProfileFile(const std::string& path,
+                                              ProfileFileProblem* problem) {
+    if (problem) *problem = ProfileFileProblem::None;
+    try {
+        std::vector<std::uint8_t> file;
+        if (readFileBytes(path, file, kFourGiB) != ReadResult::Ok) return std::nullopt;
+        return parseProfileImage(file, problem);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+int loadProfileFile(ProfileStore& store, const std::string& path, ProfileFileProblem* problem) {
+    std::optional<ProfileContent> fresh = readProfileFile(path, problem);
+    if (!fresh) return 0;
+    std::lock_guard lock(store.lock); // already held by the caller; the lock is recursive
+    store.content = std::move(*fresh);
+    return 1;
+}
+
+bool writeProfileFile(ProfileStore& store, bool takeLock, const std::string& path,
+                      FileWriteSeam* seam) {
+    std::unique_lock lock(store.lock, std::defer_lock);
+    if (takeLock) lock.lock();
+    try {
+        const auto image = buildProfileImage(store.content);
+        return image && writeFileBytesAtomically(path, *image, seam);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+int writeDefaultProfileFile(const std::string& path, FileWriteSeam* seam) {
+    try {
+        return writeFileBytesAtomically(path, defaultProfileFile(), seam) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+} // namespace tavrix
