@@ -27,9 +27,9 @@ typedef struct UsbRelayReportRecord {
 
 /* The library's record of one registered request. */
 typedef struct UsbRelayRequestRecord {
-    uint32_t tag;   /* the tag given at registration */
-    uint32_t count; /* kind 1: bytes delivered; kind 0: matching keyboards now present */
-    const uint8_t* data;                /* kind 1, control read: the delivered bytes */
+    uint32_t tag;        /* the tag given at registration */
+    uint32_t count;      /* kind 1: bytes delivered; kind 0: matching keyboards now present */
+    const uint8_t* data; /* kind 1, control read: the delivered bytes */
     const UsbRelayReportRecord* report; /* kind 1, consumer read: the report record */
 } UsbRelayRequestRecord;
 
@@ -53,8 +53,9 @@ typedef int (*UsbRelayDebugFn)(int level);
 /* Stops the back-end and drops every registered request. */
 typedef int (*UsbRelayEndFn)(void);
 /* Number of keyboards matching `descriptor` (0 = none). `callback` and `tag` must be 0. */
-typedef int (*UsbRelayRequestGetDeviceCountFn)(const uint8_t descriptor[16], UsbRelayCallback callback,
-                                               uint32_t tag, uint32_t key, int reserved);
+typedef int (*UsbRelayRequestGetDeviceCountFn)(const uint8_t descriptor[16],
+                                               UsbRelayCallback callback, uint32_t tag,
+                                               uint32_t key, int reserved);
 /* Removes a registered request; unit id 0 (never registered) is accepted and does nothing. */
 typedef int (*UsbRelayDeleteRequestFromUnitIdFn)(uint32_t unitId);
 /* Removes every request registered with `callback`. */
@@ -72,7 +73,8 @@ typedef int (*UsbRelayRequestStatusWriteFn)(const uint8_t descriptor[16], UsbRel
                                             uint32_t tag, const uint8_t* data, int length,
                                             uint32_t key, uint32_t* unitId);
 /* Reads the last status written to the interface into `data`; returns the byte count. */
-typedef int (*UsbRelayRequestStatusGetFn)(const uint8_t descriptor[16], uint8_t* data, int capacity);
+typedef int (*UsbRelayRequestStatusGetFn)(const uint8_t descriptor[16], uint8_t* data,
+                                          int capacity);
 /* Registers a read; every report the interface sends arrives as event kind 1, and every change
  * in the number of matching keyboards as event kind 0. The unit id is written to *unitId. */
 typedef int (*UsbRelayRequestAsyncReadFn)(const uint8_t descriptor[16], UsbRelayCallback callback,

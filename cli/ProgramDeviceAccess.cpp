@@ -1,0 +1,119 @@
+#include "cli/ProgramDeviceAccess.h"
+
+#include "platform/DeviceLibraryLoader.h"
+#include "usbrelay/VkbdWire.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tavrix::cli {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(5);
+constexpr auto kStartPoll = std::chrono::milliseconds(10);
+
+bool answers(const std::string& socketPath) {
+    const int fd = vkbdwire::connectTo(socketPath, 1000);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+std::string executableFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    std::string path(buffer, static_cast<std::size_t>(n));
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool ensureVirtualKeyboard(const std::string& program, const std::string& socketPath,
+                           std::string& error) {
+    if (answers(socketPath)) return true;
+    if (::access(program.c_str(), X_OK) != 0) {
+        error = "cannot start the virtual keyboard: " + program + " not found";
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own session: it outlives this command and a Ctrl-C in the terminal does not stop it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::string serve = "serve", socketOption = "--socket", socket = socketPath;
+    char* argv[] = {const_cast<char*>(program.c_str()), serve.data(), socketOption.data(),
+                    socket.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        error = "cannot start " + program + ": " + std::strerror(spawned);
+        return false;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (answers(socketPath)) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            error = "the virtual keyboard stopped at once (run '" + program + " serve --socket " +
+                    socketPath + "' to see why)";
+            return false;
+        }
+        std::this_thread::sleep_for(kStartPoll);
+    }
+    error = "the virtual keyboard started but does not answer on " + socketPath;
+    return false;
+}
+
+const device::DeviceLibrary* ProgramDeviceAccess::open(const GlobalOptions& options,
+                                                       std::string& error, int& exitCode) {
+    if (options.simulate) {
+        // The library picks its back-end from the environment when it initialises.
+        ::setenv("TAVRIX_DEVICE", "virtual", 1);
+        if (!ensureVirtualKeyboard(executableFolder() + "/tavrix-vkbd",
+                                   vkbdwire::defaultSocketPath(), error)) {
+            exitCode = kExitFailure;
+            return nullptr;
+        }
+    }
+    // The copy beside the program is the one meant (what RPATH $ORIGIN says as well); naming
+    // it by path also works where dlopen is intercepted and loses the caller's RUNPATH, as
+    // under AddressSanitizer.
+    std::string library = executableFolder() + "/" + platform::kDeviceLibraryName;
+    if (::access(library.c_str(), R_OK) != 0) library = platform::kDeviceLibraryName;
+    platform::DeviceLibraryLoadResult loaded = platform::loadDeviceLibrary(library);
+    if (!loaded) {
+        error = loaded.message;
+        exitCode = kExitLibraryLoad;
+        return nullptr;
+    }
+    library_ = *loaded.library;
+    return &*library_;
+}
+
+void ProgramDeviceAccess::close() {
+    // The threads of the library stop before the program's statics go away.
+    if (library_ && library_->End) library_->End();
+}
+
+} // namespace tavrix::cli

@@ -1,0 +1,31 @@
+// How the tavrixctl program reaches the keyboard: libUsbRelay.so through the platform loader,
+// and for --simulate a tavrix-vkbd that answers on the per-user socket.
+#pragma once
+
+#include "cli/Verb.h"
+
+#include <optional>
+#include <string>
+
+namespace tavrix::cli {
+
+// True when a virtual keyboard answers on `socketPath`; when none does, starts
+// `program serve --socket socketPath` in the background (its own session, output discarded)
+// and waits until it answers, at most a few seconds. `error` says what went wrong.
+bool ensureVirtualKeyboard(const std::string& program, const std::string& socketPath,
+                           std::string& error);
+
+// The folder of the running executable, from /proc/self/exe; empty when unknown.
+std::string executableFolder();
+
+class ProgramDeviceAccess final : public DeviceAccess {
+public:
+    const device::DeviceLibrary* open(const GlobalOptions& options, std::string& error,
+                                      int& exitCode) override;
+    void close() override;
+
+private:
+    std::optional<device::DeviceLibrary> library_;
+};
+
+} // namespace tavrix::cli
