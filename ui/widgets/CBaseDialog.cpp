@@ -1,0 +1,128 @@
+#include "ui/widgets/CBaseDialog.h"
+
+#include "ui/IniFile.h"
+#include "ui/SkinLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <vector>
+
+namespace tavrix {
+
+QRegion maskRegionFromImage(const QImage& mask) {
+    if (mask.isNull()) return {};
+    const QImage image = mask.convertToFormat(QImage::Format_RGB32);
+    // One rectangle per run of inside pixels, row by row: already in the banded order a region
+    // is built from, so the region is made in one step instead of by thousands of unions.
+    std::vector<QRect> runs;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int x = 0;
+        while (x < image.width()) {
+            while (x < image.width() && (line[x] & 0xFFFFFF) == 0xFFFFFF)
+                ++x;
+            const int start = x;
+            while (x < image.width() && (line[x] & 0xFFFFFF) != 0xFFFFFF)
+                ++x;
+            if (x > start) runs.emplace_back(start, y, x - start, 1);
+        }
+    }
+    QRegion region;
+    if (!runs.empty()) region.setRects(runs.data(), static_cast<int>(runs.size()));
+    return region;
+}
+
+QImage loadSkinImage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+CBaseDialog::CBaseDialog(const QString& layoutPath, QWidget* parent)
+    : CBaseDialog(layoutPath, QFileInfo(layoutPath).absolutePath(), parent) {}
+
+CBaseDialog::CBaseDialog(const QString& layoutPath, const QString& skinFolder, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_layoutPath(layoutPath),
+      m_skinFolder(skinFolder) {
+    // Where the window system ignores the shape for drawing (Wayland), the window is drawn with
+    // transparency and paints only inside its outline.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        m_clipToShape = true;
+    }
+}
+
+QImage CBaseDialog::loadSkinPicture(const QString& fileName) const {
+    if (fileName.isEmpty()) return {};
+    return loadSkinImage(QDir(m_skinFolder).filePath(fileName));
+}
+
+bool CBaseDialog::initSkin() {
+    const CIniFile layout(m_layoutPath.toStdString());
+    const ScreenPictures names = readScreenPictures(layout, "");
+    const QImage background = loadSkinPicture(QString::fromStdString(names.main));
+    if (background.isNull()) return false;
+    const QImage mask =
+        names.mask == names.main ? background : loadSkinPicture(QString::fromStdString(names.mask));
+    return setSkinPictures(background, mask);
+}
+
+bool CBaseDialog::setSkinPictures(const QImage& background, const QImage& mask) {
+    if (background.isNull() || mask.isNull()) return false;
+    m_background = QPixmap::fromImage(background);
+    m_shape = maskRegionFromImage(mask);
+    setFixedSize(background.size());
+    setMask(m_shape);
+    update();
+    return true;
+}
+
+void CBaseDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (m_clipToShape && !m_shape.isEmpty()) painter.setClipRegion(m_shape);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void CBaseDialog::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    // The window system moves the window as it would by a title bar; where it cannot, the
+    // window follows the pointer itself.
+    if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    event->accept();
+}
+
+void CBaseDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CBaseDialog::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        m_dragging = false;
+        event->accept();
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+} // namespace tavrix
