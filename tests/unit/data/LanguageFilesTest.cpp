@@ -4,6 +4,7 @@
 // the files are clean UTF-8 that any reader takes the same way; and each file really is in its
 // language.
 #include "DataFiles.h"
+#include "keys/EnglishKeyNames.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -189,8 +190,10 @@ TEST_P(LanguageFileTest, TextsSurviveTheLookupUnchanged) {
                                      [](char32_t c) { return c < 0x20 || c == 0x7F; }))
                 << GetParam().file << ": " << e.key << " holds a control character";
             // Quotes around a whole value are taken away by private-profile readers.
-            EXPECT_FALSE(e.value.size() >= 2 && e.value.front() == '"' && e.value.back() == '"')
-                << e.key;
+            const bool quoted = e.value.size() >= 2 &&
+                                (e.value.front() == '"' || e.value.front() == '\'') &&
+                                e.value.back() == e.value.front();
+            EXPECT_FALSE(quoted) << GetParam().file << ": " << e.key;
         }
     }
 }
@@ -218,6 +221,20 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageFileTest, ::testing::ValuesIn(kLa
                          [](const ::testing::TestParamInfo<LanguageFile>& info) {
                              return info.param.language;
                          });
+
+TEST(EnglishFile, NamesKeysAsTheCommandLineDoes) {
+    // tavrixctl takes and prints key names from its own English table; a person who reads a
+    // name in a tooltip must be able to type it on the command line.
+    const Loaded english = load("Lang0409.ini");
+    int compared = 0;
+    for (const EnglishText& t : englishKeyNameTexts()) {
+        const IniEntry* e = english.doc.entry("TEXT", t.key);
+        ASSERT_NE(e, nullptr) << t.key;
+        EXPECT_EQ(e->value, t.text) << t.key;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 137 + 18 + 1); // key names, media names, UNKNOWN_KEY
+}
 
 // ---- each file in its own language ----
 
