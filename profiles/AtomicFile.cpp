@@ -72,6 +72,8 @@ ReadResult readFileBytes(const std::filesystem::path& path, std::vector<std::uin
                          std::uintmax_t maxSize) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return ReadResult::Missing;
+    // Folders, pipes and devices are no files to read whole (a pipe would block the reader).
+    if (!std::filesystem::is_regular_file(path, error)) return ReadResult::CannotOpen;
     std::ifstream in(path, std::ios::binary);
     if (!in) return ReadResult::CannotOpen;
     in.seekg(0, std::ios::end);
