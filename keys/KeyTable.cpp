@@ -344,6 +344,9 @@ KeyCode keyCodeFromUsage(std::uint16_t page, std::uint16_t usage) {
         byte = (usage >= 0x81 && usage <= 0x83) ? usage : 0;
         break;
     case usagepage::kConsumer:
+        // The unused slots hold 0; they stand for no usage, so usage 0 must not find them (it
+        // would otherwise name the keys whose bytes follow the used slots, Zoom- first).
+        if (usage == 0) break;
         for (std::size_t slot = 0; slot < ConsumerUsageTable.size(); ++slot) {
             if (ConsumerUsageTable[slot] == usage) {
                 byte = static_cast<std::uint16_t>(kConsumerUsageByteFirst + slot);
