@@ -1,5 +1,6 @@
 #include "macros/MacroBlock.h"
 
+#include "device/DeviceBridge.h"
 #include "keys/KeyTable.h"
 #include "macros/LittleEndian.h"
 #include "profiles/ProfileStore.h"
@@ -245,6 +246,19 @@ std::optional<std::vector<MacroRecord>> parseMacroBlock(std::span<const std::uin
         }
     }
     return macros;
+}
+
+std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge) {
+    MacroBlockRead read;
+    read.block.assign(kHeaderSize, 0);
+    if (bridge.readMacroMemory(read.block) != device::kResultSuccess) return std::nullopt;
+    if (le::get16(read.block, kMagic) != kMagicValue) return read;
+    const std::size_t length = le::get16(read.block, kLength);
+    if (length < kHeaderSize) return std::nullopt;
+    read.block.assign(length, 0);
+    if (bridge.readMacroMemory(read.block) != device::kResultSuccess) return std::nullopt;
+    read.count = le::get16(read.block, kCount);
+    return read;
 }
 
 } // namespace tavrix

@@ -26,6 +26,9 @@ namespace tavrix {
 
 class TextLookup;
 struct SendSnapshot;
+namespace device {
+class DeviceBridge;
+}
 
 namespace macro_block {
 inline constexpr std::size_t kMagic = 0;
@@ -103,5 +106,15 @@ std::optional<MacroBlockPlan> planMacroBlock(const MacroBlockSizes& sizes, std::
 // Never reads outside `block`.
 std::optional<std::vector<MacroRecord>> parseMacroBlock(std::span<const std::uint8_t> block,
                                                         const TextLookup& texts);
+
+// The block as the keyboard holds it: the 16-byte header read with command 9, then, when it
+// carries the magic, the whole `length` bytes (header included). A block without the magic is
+// returned as its 16 header bytes and holds no macros. Nothing when a read fails or when the
+// length field is too short to hold the header.
+struct MacroBlockRead {
+    std::vector<std::uint8_t> block;
+    std::uint16_t count = 0;
+};
+std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge);
 
 } // namespace tavrix

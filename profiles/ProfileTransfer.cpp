@@ -1,0 +1,114 @@
+#include "profiles/ProfileTransfer.h"
+
+#include "device/DeviceBridge.h"
+#include "keys/KeyMapSend.h"
+#include "macros/MacroBlock.h"
+#include "macros/MacroList.h"
+#include "profiles/ProfileFile.h"
+#include "profiles/ProfileStore.h"
+
+#include <array>
+#include <mutex>
+#include <new>
+
+namespace tavrix {
+
+namespace {
+
+// The key-map send's writes, carried out by the bridge's builders.
+class BridgeKeyMapDevice : public KeyMapDevice {
+public:
+    explicit BridgeKeyMapDevice(device::DeviceBridge& bridge) : bridge_(bridge) {}
+    int beginAccess() override { return bridge_.beginAccess(); }
+    int writeMacroMemory(std::span<const std::uint8_t> block) override {
+        return bridge_.writeMacroMemory(block);
+    }
+    int writeKeyMap(int profile, std::span<const std::uint8_t, kKeyMapBlockBytes> map) override {
+        return bridge_.writeKeyMap(map, profile);
+    }
+    int endAccess() override { return bridge_.endAccess(); }
+
+private:
+    device::DeviceBridge& bridge_;
+};
+
+constexpr int kLastDumpableProfile = 3;
+
+} // namespace
+
+std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge) {
+    std::array<std::uint8_t, device::kInfoBlockSize> block{};
+    if (bridge.readInfoBlock(block) != device::kResultSuccess) return std::nullopt;
+    KeyboardInfo info;
+    const int active = block[kInfoActiveProfileByte];
+    info.activeProfile = active < kOnBoardProfiles ? active : -1;
+    info.macroCapacity = block[kInfoMacroCapacityByte] * kMacroCapacityUnit;
+    return info;
+}
+
+int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
+                       const DefaultMatrix& defaults, const std::string& path,
+                       const TextLookup& texts, FileWriteSeam* seam) {
+    if (activeProfile < 0 || activeProfile > kLastDumpableProfile) return 0;
+    try {
+        std::array<KeyMapBlock, kOnBoardProfiles> maps{};
+        for (int p = 0; p < kOnBoardProfiles; ++p) {
+            std::array<std::uint8_t, kKeyMapBlockBytes> bytes{};
+            if (bridge.readKeyMap(bytes, p) != device::kResultSuccess) return 0;
+            maps[static_cast<std::size_t>(p)] = readKeyMapBlock(bytes);
+        }
+        const std::optional<MacroBlockRead> read = readMacroBlock(bridge);
+        if (!read) return 0;
+        // A block that does not hold together is a failed read, not a list to half-believe.
+        std::optional<std::vector<MacroRecord>> macros = parseMacroBlock(read->block, texts);
+        if (!macros) return 0;
+
+        auto content = std::make_unique<ProfileContent>();
+        content->header.infoBlock = kProfileFileInfoBlock;
+        for (int p = 0; p < kOnBoardProfiles; ++p)
+            decodeKeyMap(content->header.tables[static_cast<std::size_t>(p)],
+                         maps[static_cast<std::size_t>(p)], defaults);
+        content->macros = std::move(*macros);
+        const auto image = buildProfileImage(*content);
+        if (!image) return 0;
+        return writeFileBytesAtomically(path, *image, seam) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,
+                   const KeyboardInfo& info, const DefaultMatrix& defaults, Prompts& prompts,
+                   const TextLookup& texts) {
+    try {
+        std::lock_guard storeLock(store.lock);
+        const auto snapshotLock = takeSendSnapshot(store);
+        const SendSnapshot& snapshot = store.snapshot;
+
+        const MacroBlockSizes sizes = macroBlockSizes(snapshot);
+        KeyMapSendInput input;
+        input.tables = snapshot.header.tables;
+        input.defaults = &defaults;
+        input.activeProfile = info.activeProfile;
+        input.macroSpace = {sizes.full, sizes.bare, info.macroCapacity};
+        input.buildMacroBlock =
+            [&snapshot, &sizes](bool withNames) -> std::optional<std::vector<std::uint8_t>> {
+            try {
+                std::vector<std::uint8_t> block(withNames ? sizes.full : sizes.bare);
+                if (!buildMacroBlock(snapshot, block, withNames)) return std::nullopt;
+                return block;
+            } catch (const std::bad_alloc&) {
+                return std::nullopt;
+            }
+        };
+        input.macroIndexOfId = [&store](std::uint32_t id) {
+            return static_cast<std::size_t>(macroIndexOfId(store, id));
+        };
+        BridgeKeyMapDevice device(bridge);
+        return encodeKeyMaps(allProfiles, input, device, prompts, texts) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+} // namespace tavrix

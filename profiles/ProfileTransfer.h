@@ -1,0 +1,52 @@
+// The store's trips to and from the keyboard: reading the whole key and macro configuration
+// into a profile file, and sending the store's key maps and macro list.
+#pragma once
+
+#include "keys/KeyMap.h"
+#include "profiles/AtomicFile.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace tavrix {
+
+class Prompts;
+class TextLookup;
+struct ProfileStore;
+namespace device {
+class DeviceBridge;
+}
+
+// What the information block (command 3) tells the store: the active on-board profile
+// (byte 10) and the size of the macro memory (byte 11 in units of 128 bytes).
+struct KeyboardInfo {
+    int activeProfile = -1;
+    std::size_t macroCapacity = 0;
+};
+
+inline constexpr std::size_t kInfoActiveProfileByte = 10;
+inline constexpr std::size_t kInfoMacroCapacityByte = 11;
+
+// Reads the information block; nothing when the keyboard did not answer. An active profile
+// byte outside 0..2 reads as -1 (unknown).
+std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge);
+
+// Reads the key maps of profiles 0..2 and the macro block and writes them to `path` as a
+// profile file: tables 0..2 decoded against `defaults`, table 3 zero, no texts. 1 on success;
+// 0 when `activeProfile` is not 0..3, a read fails, the macro block is malformed or the file
+// cannot be written (an existing file at `path` then stays as it was).
+int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
+                       const DefaultMatrix& defaults, const std::string& path,
+                       const TextLookup& texts, FileWriteSeam* seam = nullptr);
+
+// Takes the send snapshot of the store (store lock, then snapshot lock) and sends the macro
+// block and the key maps of the active profile (allProfiles false) or of profiles 0..2.
+// Shows EXTRA_MACRO_TOO_LONG and sends nothing when the macros do not fit the keyboard's macro
+// memory even without names; EXTRA_PROFILE_SPACE_TIGHT after the send when names were left
+// out. 1 when the macro block and every key map were written, else 0.
+int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,
+                   const KeyboardInfo& info, const DefaultMatrix& defaults, Prompts& prompts,
+                   const TextLookup& texts);
+
+} // namespace tavrix
