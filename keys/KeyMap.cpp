@@ -129,7 +129,7 @@ std::uint16_t usageOfEntry(const KeyMapEntry& e) {
 
 } // namespace
 
-const std::array<MediaFunction, kMediaFunctionCount> MediaTable = {{
+constinit const std::array<MediaFunction, kMediaFunctionCount> MediaTable = {{
     {0x16D, "MEDIA_PALYER_1", 0x183},
     {0x122, "MEDIA_PALY_PAUSE_2", 0x0CD},
     {0x124, "MEDIA_STOP_PALY_3", 0x0B7},

@@ -281,9 +281,9 @@ void cutToCapacity(std::string& text, std::size_t capacity) {
 
 } // namespace
 
-const std::array<KeyTableRow, kKeyTableRows> KeyTable = kKeyTable;
-const std::array<std::uint16_t, 32> ConsumerUsageTable = kConsumerUsages;
-const std::array<std::uint8_t, 256> VkTable = buildVkTable();
+constinit const std::array<KeyTableRow, kKeyTableRows> KeyTable = kKeyTable;
+constinit const std::array<std::uint16_t, 32> ConsumerUsageTable = kConsumerUsages;
+constinit const std::array<std::uint8_t, 256> VkTable = buildVkTable();
 
 const KeyTableRow* keyTableRow(KeyCode code) {
     const KeyRow row = keyRowFromCode(code);
