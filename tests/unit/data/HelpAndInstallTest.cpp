@@ -87,6 +87,35 @@ TEST(HelpPage, DescribesEveryLightingEffectByItsShownName) {
     }
 }
 
+TEST(HelpPage, ListsEveryEnglishKeyAndMediaName) {
+    // The list on the page is what a person looks up to type a name for tavrixctl.
+    const std::string page = helpPage();
+    const auto english = readFile((kData / "Lang0409.ini").string());
+    ASSERT_TRUE(english);
+    const IniDocument doc = parseIni(*english);
+    const IniSection* text = doc.section("TEXT");
+    ASSERT_NE(text, nullptr);
+    int names = 0;
+    for (const auto& e : text->entries) {
+        const bool keyName = e.key.rfind("IDS_KEYBOARD_", 0) == 0;
+        const bool mediaName = e.key.rfind("MEDIA_", 0) == 0 && e.key != "MEDIA_EDIT_TISHI";
+        if (!keyName && !mediaName) {
+            continue;
+        }
+        ++names;
+        std::string escaped;
+        for (char c : e.value) {
+            escaped += c == '&'   ? std::string("&amp;")
+                       : c == '<' ? std::string("&lt;")
+                       : c == '>' ? std::string("&gt;")
+                                  : std::string(1, c);
+        }
+        EXPECT_NE(page.find("<li>" + escaped + "</li>"), std::string::npos)
+            << e.key << " " << e.value;
+    }
+    EXPECT_EQ(names, 137 + 18);
+}
+
 TEST(HelpPage, CoversTheCommandLine) {
     const std::string page = helpPage();
     for (const char* word :
