@@ -46,6 +46,8 @@ public:
                                               int& exitCode) = 0;
     // Called after the bridge is gone, before the program ends.
     virtual void close() {}
+    // The pacing of transactions; the keyboard's own for the program, shorter in tests.
+    virtual device::TransactionTiming timing() const { return {}; }
 };
 
 class VerbContext {

@@ -26,7 +26,7 @@ device::DeviceBridge* VerbContext::bridge(int& exitCode) {
             err << "tavrixctl: " << error << "\n";
             bridgeExit_ = openExit;
         } else {
-            bridge_ = std::make_unique<device::DeviceBridge>(*library);
+            bridge_ = std::make_unique<device::DeviceBridge>(*library, nullptr, device_.timing());
             if (bridge_->bringUp() <= 0) {
                 err << "tavrixctl: no keyboard found (USB 0c45:5004)"
                     << (options.simulate ? "; the virtual keyboard is unplugged"

@@ -73,7 +73,7 @@ ControlResult success(std::string text) {
 
 const char* kControlUsage =
     "commands: plug | unplug | event CODE | fault KIND [N] | latency MICROSECONDS | dump | "
-    "log [--clear] | reset\n"
+    "log [--clear] | reset | quit\n"
     "fault kinds: no-reply, wrong-command, status-ff, status-fe, refuse, none\n";
 
 } // namespace
@@ -426,6 +426,10 @@ ControlResult VkbdServer::control(const std::vector<std::string>& args) {
         // Printing and clearing in one step loses no frame that arrives in between.
         if (extra == 1) keyboard_.clearFrameLog();
         return success(text);
+    }
+    if (verb == "quit" && extra == 0) {
+        gStop = 1;
+        return success("");
     }
     if (verb == "reset" && extra == 0) {
         keyboard_.reset();

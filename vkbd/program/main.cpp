@@ -26,6 +26,7 @@ const char* kUsage =
     "  dump                        the keyboard's memory as JSON\n"
     "  log [--clear]               the frames received since the last clear (and clear)\n"
     "  reset                       factory memory\n"
+    "  quit                        stop the running virtual keyboard\n"
     "\n"
     "The socket is --socket PATH, else $TAVRIX_VKBD_SOCKET, else\n"
     "$XDG_RUNTIME_DIR/tavrix-vkbd.sock, else /tmp/tavrix-vkbd-<uid>/vkbd.sock.\n"
