@@ -1,9 +1,9 @@
 #include "keys/KeyTable.h"
 
+#include "ui/TextFormat.h"
 #include "ui/TextLookup.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tavrix {
 
@@ -371,7 +371,7 @@ std::string keyName(KeyCode code, const TextLookup& texts, std::size_t capacity)
     std::string name;
     const std::string_view nameKey = keyNameKey(code);
     if (!nameKey.empty()) name = texts.text(nameKey);
-    if (name.empty()) name = formatKeyValue(texts.text("UNKNOWN_KEY"), code);
+    if (name.empty()) name = formatWithInteger(texts.text("UNKNOWN_KEY"), code);
     cutToCapacity(name, capacity);
     return name;
 }
@@ -382,70 +382,6 @@ std::string keyIdName(KeyId id, const TextLookup& texts) {
         if (row.keyId == id) return row.nameKey.empty() ? std::string{} : texts.text(row.nameKey);
     }
     return {};
-}
-
-std::string formatKeyValue(std::string_view format, std::uint16_t code) {
-    constexpr unsigned kMaxFieldWidth = 64;
-    std::string out;
-    bool substituted = false;
-    std::size_t pos = 0;
-    while (pos < format.size()) {
-        const char c = format[pos];
-        if (c != '%') {
-            out += c;
-            ++pos;
-            continue;
-        }
-        if (pos + 1 < format.size() && format[pos + 1] == '%') {
-            out += '%';
-            pos += 2;
-            continue;
-        }
-        // Parse "%[flags][width][.precision][length]conversion".
-        std::size_t end = pos + 1;
-        std::string spec = "%";
-        while (end < format.size() &&
-               std::string_view("-+ #0").find(format[end]) != std::string_view::npos)
-            spec += format[end++];
-        auto takeNumber = [&](bool& tooBig) {
-            unsigned value = 0;
-            while (end < format.size() && format[end] >= '0' && format[end] <= '9') {
-                value = value * 10 + static_cast<unsigned>(format[end] - '0');
-                if (value > kMaxFieldWidth) tooBig = true;
-                spec += format[end++];
-            }
-        };
-        bool tooBig = false;
-        takeNumber(tooBig);
-        if (end < format.size() && format[end] == '.') {
-            spec += format[end++];
-            takeNumber(tooBig);
-        }
-        while (end < format.size() && (format[end] == 'h' || format[end] == 'l'))
-            ++end; // the value is passed as an int, whatever length the text names
-        const char conversion = end < format.size() ? format[end] : '\0';
-        const bool integer =
-            std::string_view("diuxXo").find(conversion) != std::string_view::npos &&
-            conversion != '\0';
-        if (!integer || tooBig || substituted) {
-            // Not something one integer can fill: keep the text as written.
-            out.append(format.substr(pos, std::min(end + 1, format.size()) - pos));
-            pos = std::min(end + 1, format.size());
-            continue;
-        }
-        spec += conversion;
-        char buffer[160];
-        const int written =
-            (conversion == 'd' || conversion == 'i')
-                ? std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<int>(code))
-                : std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned>(code));
-        if (written > 0)
-            out.append(buffer,
-                       std::min<std::size_t>(static_cast<std::size_t>(written), sizeof buffer - 1));
-        substituted = true;
-        pos = end + 1;
-    }
-    return out;
 }
 
 } // namespace tavrix

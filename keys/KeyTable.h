@@ -86,17 +86,12 @@ std::string_view keyNameKey(KeyCode code);
 inline constexpr std::size_t kKeyNameCapacity = 260;
 
 // Display name in the current language, or the "UNKNOWN_KEY" text formatted with the code when
-// the key has no name. `capacity` counts characters including a terminator, as the callers'
-// buffers do: the result holds at most capacity - 1 characters and is never cut inside a
-// UTF-8 sequence.
+// the key has no name (through the program's safe formatter: a translated text that is not a
+// format of one integer is shown as it stands). `capacity` counts characters including a
+// terminator, as the callers' buffers do: the result holds at most capacity - 1 characters and is
+// never cut inside a UTF-8 sequence.
 std::string keyName(KeyCode code, const TextLookup& texts, std::size_t capacity = kKeyNameCapacity);
 // Name of the first row with that KeyId; empty when none or the row has no name key.
 std::string keyIdName(KeyId id, const TextLookup& texts);
-
-// Substitutes `code` into a format taken from a language file. Only integer conversions
-// (d, i, u, x, X, o, with flags, width and precision) and "%%" are honoured; any other
-// conversion is copied literally, so a translated text can never make the formatter read an
-// argument that is not there.
-std::string formatKeyValue(std::string_view format, std::uint16_t code);
 
 } // namespace tavrix

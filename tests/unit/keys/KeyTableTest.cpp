@@ -316,29 +316,27 @@ TEST_F(KeyNames, KeyIdNamesHaveNoUnknownFallback) {
 
 struct FormatCase {
     std::string_view format;
-    std::uint16_t code;
+    KeyCode code;
     std::string_view expected;
 };
 
 class UnknownKeyFormat : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(UnknownKeyFormat, SubstitutesOneIntegerAndNothingElse) {
+TEST_P(UnknownKeyFormat, FillsOneIntegerOrShowsTheTextAsItStands) {
     const FormatCase c = GetParam();
-    EXPECT_EQ(formatKeyValue(c.format, c.code), c.expected) << c.format;
+    test::FakeTexts texts;
+    texts.texts = {{"UNKNOWN_KEY", std::string(c.format)}};
+    EXPECT_EQ(keyName(c.code, texts), c.expected) << c.format;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnknownKeyFormat,
-    ::testing::Values(FormatCase{"Key %d", 100, "Key 100"}, FormatCase{"%u", 0xFFFF, "65535"},
-                      FormatCase{"0x%04X", 0x64, "0x0064"}, FormatCase{"%x", 0x1AB, "1ab"},
-                      FormatCase{"%-6d|", 100, "100   |"}, FormatCase{"%5.3u", 7, "  007"},
-                      FormatCase{"%lu / %hd", 9, "9 / %hd"}, FormatCase{"100%%", 1, "100%"},
-                      FormatCase{"no number", 1, "no number"},
-                      // conversions one 16-bit number cannot fill stay as written
-                      FormatCase{"%s key", 1, "%s key"}, FormatCase{"%n", 1, "%n"},
-                      FormatCase{"%p %f", 1, "%p %f"}, FormatCase{"%*d", 1, "%*d"},
-                      FormatCase{"%999999999d", 1, "%999999999d"},
-                      FormatCase{"ends %", 1, "ends %"}, FormatCase{"ends %-0", 1, "ends %-0"}));
+    ::testing::Values(FormatCase{"Key %d", 0x064, "Key 100"},
+                      FormatCase{"Unknown key 0x%03X", 0x064, "Unknown key 0x064"},
+                      FormatCase{"%u", 0x205, "517"},
+                      // a translation that is no format of one integer must not reach printf
+                      FormatCase{"%s key", 0x064, "%s key"}, FormatCase{"%n", 0x064, "%n"},
+                      FormatCase{"%d %d", 0x064, "%d %d"}, FormatCase{"ends %", 0x064, "ends %"}));
 
 } // namespace
 } // namespace tavrix
