@@ -316,7 +316,9 @@ KeyCode keyCodeFromKeystroke(std::uint32_t vk, std::uint32_t flags) {
     // The scan code decides whenever it agrees with the virtual key: that tells apart keys
     // sharing a virtual key (Enter and Num Enter, left and right modifiers, the keypad with Num
     // Lock off through its secondary code).
-    if (const KeyTableRow* row = keyTableRow(scan)) {
+    // Empty rows (including the one every non-key scan code lands on) carry virtual key 0 and
+    // must not vouch for a scan code.
+    if (const KeyTableRow* row = keyTableRow(scan); row && !row->empty()) {
         if (row->primaryVk == vk || row->secondaryVk == vk) return scan;
     }
     if (vk < VkTable.size() && VkTable[vk] == (scan & 0xFF)) return scan;

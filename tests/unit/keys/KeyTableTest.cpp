@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeystrokeCase{"no virtual key: scan decides", 0xFF, keystroke(0x70), 0x70},
                       KeystrokeCase{"no scan code: virtual key decides", 0x41, keystroke(0), 0x1E},
                       KeystrokeCase{"other layout: virtual key decides", 0x41, keystroke(0x10),
-                                    0x1E}));
+                                    0x1E},
+                      KeystrokeCase{"scan code of no key", 0x00, keystroke(0x80, true), 0},
+                      KeystrokeCase{"scan code of an empty row", 0x00, keystroke(0x59), 0}));
 
 // --- Usages ---------------------------------------------------------------------------------
 
