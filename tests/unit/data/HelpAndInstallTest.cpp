@@ -110,7 +110,7 @@ TEST(HelpPage, ListsEveryEnglishKeyAndMediaName) {
                        : c == '>' ? std::string("&gt;")
                                   : std::string(1, c);
         }
-        EXPECT_NE(page.find("<li>" + escaped + "</li>"), std::string::npos)
+        EXPECT_NE(page.find("<li><code>" + escaped + "</code>"), std::string::npos)
             << e.key << " " << e.value;
     }
     EXPECT_EQ(names, 137 + 18);
