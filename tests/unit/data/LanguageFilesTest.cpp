@@ -5,6 +5,7 @@
 // language.
 #include "DataFiles.h"
 #include "keys/EnglishKeyNames.h"
+#include "ui/LanguageTexts.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -234,6 +235,57 @@ TEST(EnglishFile, NamesKeysAsTheCommandLineDoes) {
         ++compared;
     }
     EXPECT_EQ(compared, 137 + 18 + 1); // key names, media names, UNKNOWN_KEY
+}
+
+// ---- through the program's own reader ----
+
+class FixedLanguage : public LanguageSettings {
+public:
+    std::optional<std::uint32_t> storedLanguageId() const override { return 1033; }
+    void storeLanguageId(std::uint32_t) override {}
+    std::uint32_t systemLanguageId() const override { return 1033; }
+};
+
+TEST_P(LanguageFileTest, ProgramReadsEveryTextAsWritten) {
+    // The strict reader above and the program's private-profile reader must agree on every
+    // text, and the formats must pass the program's own safety check and take their argument.
+    FixedLanguage settings;
+    const LanguageTexts texts(kDataDir, settings);
+    int index = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (texts.languageFile(i).filename() == GetParam().file) {
+            index = i;
+        }
+    }
+    ASSERT_GE(index, 0) << "the program does not know " << GetParam().file;
+    const Loaded l = load(GetParam().file);
+    for (const auto& k : requiredKeys()) {
+        const IniEntry* e = l.doc.entry(k.section, k.key);
+        if (e == nullptr) {
+            continue;
+        }
+        std::string read;
+        if (k.section == "TEXT") {
+            read = texts.textOf(k.key, index);
+        } else if (k.section == "LIGHT") {
+            read = texts.lightTextOf(k.key, index);
+        } else {
+            read = texts.modeTextOf(std::stoi(k.key), index);
+        }
+        EXPECT_EQ(read, e->value) << GetParam().file << ": " << k.key;
+
+        if (k.format == FormatKind::Integer) {
+            const std::string filled = texts.formatTextOf(k.key, 100);
+            EXPECT_NE(filled, e->value) << k.key << " was not accepted as a format";
+            EXPECT_TRUE(filled.find("100") != std::string::npos ||
+                        filled.find("64") != std::string::npos)
+                << filled;
+        } else if (k.format == FormatKind::String) {
+            const std::string filled =
+                texts.formatTextOf(k.key, std::string_view("/home/u/keys.fwc"));
+            EXPECT_NE(filled.find("/home/u/keys.fwc"), std::string::npos) << filled;
+        }
+    }
 }
 
 // ---- each file in its own language ----
