@@ -739,7 +739,10 @@ void paintTitleIcon(QPainter& p, const Control& c, State s) {
         p.drawEllipse(r.adjusted(1, 1, -1, -1));
         icon = Qt::white;
     } else if (s == State::Disabled) {
-        icon = kLegendOff;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x13, 0x15, 0x1a));
+        p.drawEllipse(r.adjusted(1, 1, -1, -1));
+        icon = QColor(0x3a, 0x3f, 0x49);
     } else if (s == State::Chosen) {
         p.setPen(QPen(kAccent, 1.2));
         p.setBrush(Qt::NoBrush);
@@ -767,7 +770,7 @@ void paintLogo(QPainter& p, const Control& c, State s) {
     };
     v(5);
     v(13);
-    if (s == State::Hover) {
+    if (s == State::Hover || s == State::Chosen) {
         p.setPen(QPen(withAlpha(kAccent, 60), 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(chev);
     }
@@ -777,7 +780,7 @@ void paintLogo(QPainter& p, const Control& c, State s) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, 3.2);
     p.setFont(f);
     QColor text = off ? kLegendOff : (s == State::Hover ? Qt::white : kLegend);
-    if (s == State::Down) text = kAccent;
+    if (s == State::Down || s == State::Chosen) text = kAccent;
     p.setPen(text);
     p.drawText(QRectF(mark.right() + 10, r.top(), r.width() - mark.width() - 12, r.height()),
                Qt::AlignLeft | Qt::AlignVCenter, "TAVRIX");
@@ -787,13 +790,16 @@ void paintLogo(QPainter& p, const Control& c, State s) {
 void paintVersion(QPainter& p, const Control& c, State s) {
     const QRectF r = QRectF(c.rect).adjusted(0.5, 0.5, -0.5, -0.5);
     p.save();
-    QColor border = s == State::Hover || s == State::Down ? kAccent : QColor(0x3a, 0x40, 0x4d);
+    QColor border = s == State::Normal ? QColor(0x3a, 0x40, 0x4d) : kAccent;
     if (s == State::Disabled) border = QColor(0x2a, 0x2e, 0x36);
     p.setPen(QPen(border, 1));
-    p.setBrush(s == State::Down ? QColor(0x14, 0x2a, 0x36) : QColor(0x1c, 0x20, 0x28));
+    p.setBrush(s == State::Down || s == State::Chosen ? QColor(0x14, 0x2a, 0x36)
+                                                      : QColor(0x1c, 0x20, 0x28));
     p.drawPath(rounded(r, r.height() / 2));
-    drawFitted(p, r.adjusted(6, 0, -6, 0), c.top, 10, QFont::Medium,
-               s == State::Disabled ? kLegendOff : (s == State::Hover ? Qt::white : kLegendDim));
+    QColor text = s == State::Hover ? QColor(Qt::white) : kLegendDim;
+    if (s == State::Disabled) text = kLegendOff;
+    if (s == State::Chosen || s == State::Down) text = kAccent;
+    drawFitted(p, r.adjusted(6, 0, -6, 0), c.top, 10, QFont::Medium, text);
     p.restore();
 }
 
