@@ -49,7 +49,7 @@ int DeviceBridge::bringUp() {
         activeBridge = this;
     }
     {
-        std::lock_guard lock(registrationMutex_);
+        std::lock_guard lock(ledMutex_);
         bankStatus_ = {kBankStatusReport, kBankStatusBase};
         ledUnit_ = 0;
     }
@@ -68,7 +68,7 @@ int DeviceBridge::countKeyboards() {
 }
 
 void DeviceBridge::registerConsumerRead() {
-    std::lock_guard lock(registrationMutex_);
+    std::lock_guard lock(consumerMutex_);
     library_.DeleteRequestFromUnitId(consumerUnit_);
     const auto& d = consumerDescriptor();
     const std::uint32_t key = requestKeyOfCall(d, deviceCallbackWord(), kConsumerReadTag);
@@ -76,7 +76,7 @@ void DeviceBridge::registerConsumerRead() {
 }
 
 void DeviceBridge::registerControlRead() {
-    std::lock_guard lock(registrationMutex_);
+    std::lock_guard lock(controlMutex_);
     library_.DeleteRequestFromUnitId(controlUnit_);
     const auto& d = controlDescriptor();
     const std::uint32_t key = requestKeyOfCall(d, deviceCallbackWord(), kControlReadTag);
@@ -84,7 +84,7 @@ void DeviceBridge::registerControlRead() {
 }
 
 int DeviceBridge::writeBankStatus() {
-    std::lock_guard lock(registrationMutex_);
+    std::lock_guard lock(ledMutex_);
     library_.DeleteRequestFromUnitId(ledUnit_);
     const auto& d = ledDescriptor();
     const std::uint32_t key = requestKeyOfCall(d, deviceCallbackWord(), kLedStatusTag, bankStatus_);
@@ -93,17 +93,17 @@ int DeviceBridge::writeBankStatus() {
 }
 
 std::array<std::uint8_t, 2> DeviceBridge::bankStatus() const {
-    std::lock_guard lock(registrationMutex_);
+    std::lock_guard lock(ledMutex_);
     return bankStatus_;
 }
 
 void DeviceBridge::setBank(int bank) {
-    std::lock_guard lock(registrationMutex_);
+    std::lock_guard lock(ledMutex_);
     bankStatus_[1] = static_cast<std::uint8_t>((bankStatus_[1] & ~1u) | (bank & 1));
 }
 
 int DeviceBridge::bank() const {
-    std::lock_guard lock(registrationMutex_);
+    std::lock_guard lock(ledMutex_);
     return bankStatus_[1] & 1;
 }
 

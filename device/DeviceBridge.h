@@ -137,9 +137,13 @@ private:
     ReplySlot slot_;
     std::mutex transactionMutex_;
 
-    mutable std::mutex registrationMutex_;
+    // One lock per registration kind, so a bank status write from the library's thread never
+    // waits for a re-registration of a read that the library may be delivering on.
+    std::mutex consumerMutex_;
     std::uint32_t consumerUnit_ = 0;
+    std::mutex controlMutex_;
     std::uint32_t controlUnit_ = 0;
+    mutable std::mutex ledMutex_;
     std::uint32_t ledUnit_ = 0;
     std::array<std::uint8_t, 2> bankStatus_{kBankStatusReport, kBankStatusBase};
 
