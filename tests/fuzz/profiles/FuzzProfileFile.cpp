@@ -1,0 +1,81 @@
+// Profile files from anywhere: the in-memory checks and decoder, and the file-level validity
+// test and loader on the same bytes. A file that loads must write back to a file that loads
+// to the same content.
+#include "profiles/ProfileFile.h"
+#include "profiles/ProfileStore.h"
+#include "ui/Prompts.h"
+#include "ui/TextLookup.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class SilentPrompts : public tavrix::Prompts {
+public:
+    void message(std::string_view) override {}
+    bool ask(std::string_view) override { return false; }
+    std::optional<std::string> chooseFile(bool, std::string_view) override { return std::nullopt; }
+};
+
+class FormatText : public tavrix::TextLookup {
+public:
+    std::string text(std::string_view) const override { return "bad file %s %d %n"; }
+};
+
+bool sameContent(const tavrix::ProfileContent& a, const tavrix::ProfileContent& b) {
+    if (a.header.tables != b.header.tables || a.macros.size() != b.macros.size() ||
+        a.texts != b.texts)
+        return false;
+    for (std::size_t i = 0; i < a.macros.size(); ++i) {
+        const auto& x = a.macros[i];
+        const auto& y = b.macros[i];
+        if (x.name != y.name || x.id != y.id || x.cycles != y.cycles ||
+            x.actionCount != y.actionCount)
+            return false;
+    }
+    return true;
+}
+
+const std::string& scratchPath() {
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("fuzz_profile_file." + std::to_string(::getpid())))
+                                        .string();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    tavrix::ProfileFileProblem problem = tavrix::ProfileFileProblem::None;
+    std::optional<tavrix::ProfileContent> parsed = tavrix::parseProfileImage(bytes, &problem);
+    if (parsed.has_value() !=
+        (tavrix::checkProfileImage(bytes) == tavrix::ProfileFileProblem::None))
+        std::abort();
+    if (parsed) {
+        tavrix::ProfileContent copy = *parsed;
+        const auto image = tavrix::buildProfileImage(copy);
+        if (!image) std::abort();
+        const auto again = tavrix::parseProfileImage(*image);
+        if (!again || !sameContent(copy, *again)) std::abort();
+    }
+
+    {
+        std::ofstream out(scratchPath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    SilentPrompts prompts;
+    FormatText texts;
+    const int valid = tavrix::validateProfileFile(scratchPath(), prompts, texts);
+    auto store = std::make_unique<tavrix::ProfileStore>();
+    tavrix::initStore(*store);
+    const int loaded = tavrix::loadProfileFile(*store, scratchPath());
+    if (valid != loaded) std::abort();
+    return 0;
+}
