@@ -101,3 +101,18 @@ TEST(RequestKeyTest, ComponentsAreChainedInOrder) {
 
 } // namespace
 } // namespace tavrix::device
+
+namespace tavrix::device {
+namespace {
+
+// Tests shorten the waits; the tool itself must keep the keyboard's pacing.
+TEST(TransactionTimingTest, DefaultsAreTheKeyboardsPacing) {
+    const TransactionTiming t;
+    EXPECT_EQ(t.replyWait.count(), 1000);
+    EXPECT_EQ(t.busyPause.count(), 1001);
+    EXPECT_EQ(t.retryPause.count(), 10);
+    EXPECT_EQ(t.endAccessPause.count(), 10);
+}
+
+} // namespace
+} // namespace tavrix::device
