@@ -449,6 +449,21 @@ void paintDeck(QPainter& p, const WindowSkin& w) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x0c, 0x0d, 0x11));
     p.drawPath(rounded(plate, 9));
+    // The backlight: a faint rainbow on the plate, showing between the caps.
+    {
+        QLinearGradient rgb(plate.left(), 0, plate.right(), 0);
+        const QColor stops[] = {QColor(0xff, 0x3d, 0x7f), QColor(0xff, 0x9f, 0x1c),
+                                QColor(0x2b, 0xe8, 0x8a), kAccent, kViolet};
+        for (int i = 0; i < 5; ++i)
+            rgb.setColorAt(i / 4.0, withAlpha(stops[i], 34));
+        p.setBrush(rgb);
+        p.drawPath(rounded(plate, 9));
+        QLinearGradient fade(0, plate.top(), 0, plate.bottom());
+        fade.setColorAt(0, withAlpha(QColor(0x0c, 0x0d, 0x11), 150));
+        fade.setColorAt(1, withAlpha(QColor(0x0c, 0x0d, 0x11), 0));
+        p.setBrush(fade);
+        p.drawPath(rounded(plate, 9));
+    }
     QLinearGradient inner(0, plate.top(), 0, plate.top() + 10);
     inner.setColorAt(0, withAlpha(Qt::black, 140));
     inner.setColorAt(1, withAlpha(Qt::black, 0));
@@ -480,6 +495,27 @@ void paintMainBase(QPainter& p, const WindowSkin& w) {
     card(p, QRectF(rate.left() - 20, 462, rate.width() + 40, 122));
     const QRectF flip = frame({"FLIP_1", "FLIP_2"}, 0);
     card(p, QRectF(flip.left() - 20, 596, flip.width() + 40, 106));
+    // A faint light wave in the lighting card's free corner.
+    {
+        const QRectF area(lighting.right() - 250, 618, 230, 72);
+        QLinearGradient rgb(area.left(), 0, area.right(), 0);
+        rgb.setColorAt(0, withAlpha(kViolet, 0));
+        rgb.setColorAt(0.35, withAlpha(kViolet, 90));
+        rgb.setColorAt(0.7, withAlpha(kAccent, 90));
+        rgb.setColorAt(1, withAlpha(QColor(0x2b, 0xe8, 0x8a), 0));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 4; ++i) {
+            QPainterPath wave;
+            const double y0 = area.center().y() + (i - 1.5) * 9;
+            wave.moveTo(area.left(), y0);
+            for (int k = 1; k <= 60; ++k) {
+                const double x = area.left() + area.width() * k / 60.0;
+                wave.lineTo(x, y0 + std::sin(k / 60.0 * 6.283 * 1.5 + i * 0.7) * (10 - i * 2));
+            }
+            p.setPen(QPen(QBrush(rgb), 1.6 - i * 0.25));
+            p.drawPath(wave);
+        }
+    }
     // Accent ticks in front of the cards' first labels.
     p.setPen(Qt::NoPen);
     p.setBrush(kAccent);
