@@ -1,0 +1,64 @@
+#include "platform/NamedEvents.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <semaphore.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavrix::platform {
+namespace {
+
+bool semaphoreExists(const std::string& name) {
+    sem_t* sem = ::sem_open(name.c_str(), 0);
+    if (sem == SEM_FAILED) return false;
+    ::sem_close(sem);
+    return true;
+}
+
+TEST(NamedEvents, NamesAreNumberedWithAtLeastTwoDigits) {
+    EXPECT_EQ(NamedEvents::eventName(1), "Tavrix_Event_Main_01");
+    EXPECT_EQ(NamedEvents::eventName(9), "Tavrix_Event_Main_09");
+    EXPECT_EQ(NamedEvents::eventName(100), "Tavrix_Event_Main_100");
+    EXPECT_EQ(NamedEvents::eventName(210), "Tavrix_Event_Main_210");
+    EXPECT_EQ(NamedEvents().semaphoreName(9), "/Tavrix_Event_Main_09");
+}
+
+TEST(NamedEvents, AreCreatedPrivateAndUnlinkedWhenClosed) {
+    // A prefix of this test's own keeps it clear of a program running on the same machine.
+    NamedEvents events("/TavrixTest_" + std::to_string(::getpid()) + "_Main_");
+    ASSERT_EQ(events.create(), kNamedEventCount);
+    for (int n : {1, 9, 100, 210})
+        EXPECT_TRUE(semaphoreExists(events.semaphoreName(n))) << n;
+    EXPECT_FALSE(semaphoreExists(events.semaphoreName(211)));
+
+    struct stat st {};
+    const std::string shm = "/dev/shm/sem." + events.semaphoreName(1).substr(1);
+    if (::stat(shm.c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+
+    // Unsignalled at start: a wait that must not block fails.
+    sem_t* first = ::sem_open(events.semaphoreName(1).c_str(), 0);
+    ASSERT_NE(first, SEM_FAILED);
+    EXPECT_EQ(::sem_trywait(first), -1);
+    ::sem_close(first);
+
+    events.close();
+    EXPECT_EQ(events.count(), 0);
+    for (int n : {1, 9, 100, 210})
+        EXPECT_FALSE(semaphoreExists(events.semaphoreName(n))) << n;
+}
+
+TEST(NamedEvents, DestructorUnlinksToo) {
+    const std::string prefix = "/TavrixTest_" + std::to_string(::getpid()) + "_Dtor_";
+    {
+        NamedEvents events(prefix);
+        ASSERT_EQ(events.create(3), 3);
+    }
+    EXPECT_FALSE(semaphoreExists(prefix + "01"));
+}
+
+} // namespace
+} // namespace tavrix::platform
