@@ -6,6 +6,7 @@
 #include "ui/TextLookup.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <new>
 
@@ -355,6 +356,15 @@ bool writeProfileFile(ProfileStore& store, bool takeLock, const std::string& pat
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+int saveProfileCache(ProfileStore& store, bool takeLock, const std::string& path,
+                     FileWriteSeam* seam) {
+    std::unique_lock lock(store.lock, std::defer_lock);
+    if (takeLock) lock.lock();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return 0;
+    return writeProfileFile(store, false, path, seam) ? 1 : 0;
 }
 
 int writeDefaultProfileFile(const std::string& path, FileWriteSeam* seam) {

@@ -124,6 +124,11 @@ int validateProfileFile(const std::string& path, Prompts& prompts, const TextLoo
 bool writeProfileFile(ProfileStore& store, bool takeLock, const std::string& path,
                       FileWriteSeam* seam = nullptr);
 
+// The profile cache is only ever rewritten, never created here: 1 when `path` existed and the
+// store was written to it, 0 otherwise (nothing is written when the file is missing).
+int saveProfileCache(ProfileStore& store, bool takeLock, const std::string& path,
+                     FileWriteSeam* seam = nullptr);
+
 // 1 when the default file was written to `path`, 0 otherwise.
 int writeDefaultProfileFile(const std::string& path, FileWriteSeam* seam = nullptr);
 

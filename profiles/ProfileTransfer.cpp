@@ -6,6 +6,8 @@
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
+#include "ui/Prompts.h"
+#include "ui/TextLookup.h"
 
 #include <array>
 #include <mutex>
@@ -109,6 +111,24 @@ int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& 
     } catch (const std::bad_alloc&) {
         return 0;
     }
+}
+
+RestoreOutcome restoreFromBackup(ProfileStore& store, const std::string& path,
+                                 const std::string* cachePath, device::DeviceBridge& bridge,
+                                 const KeyboardInfo& info, const DefaultMatrix& defaults,
+                                 Prompts& prompts, const TextLookup& texts) {
+    RestoreOutcome outcome;
+    outcome.validation = validateProfileFile(path, prompts, texts);
+    if (outcome.validation <= 0) {
+        prompts.message(texts.text("MAIN_PROMPT_INPORT"));
+        return outcome;
+    }
+    std::lock_guard lock(store.lock);
+    outcome.loaded = loadProfileFile(store, path) == 1;
+    if (!outcome.loaded) return outcome; // changed between the check and the load
+    if (cachePath) outcome.cacheSaved = saveProfileCache(store, false, *cachePath);
+    outcome.sent = sendToKeyboard(store, true, bridge, info, defaults, prompts, texts);
+    return outcome;
 }
 
 } // namespace tavrix

@@ -49,4 +49,23 @@ int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& 
                    const KeyboardInfo& info, const DefaultMatrix& defaults, Prompts& prompts,
                    const TextLookup& texts);
 
+// What a restore from a backup file did, step by step.
+struct RestoreOutcome {
+    int validation = 0;  // validateProfileFile's result
+    bool loaded = false; // the store now holds the file
+    int cacheSaved = 0;  // saveProfileCache's result (0 when no cache was asked for)
+    int sent = 0;        // sendToKeyboard's result
+    bool succeeded() const { return validation > 0 && loaded && sent == 1; }
+};
+
+// Restores a backup: checks the file (PROFILE_FORMAT_ERROR for a malformed header), and when
+// it is not valid shows MAIN_PROMPT_INPORT and changes nothing. Otherwise, under the store
+// lock, loads it (the store is replaced only when the whole file loaded), rewrites the profile
+// cache when `cachePath` names one, and sends all three profiles. Clearing the main window's
+// pending changes is the caller's.
+RestoreOutcome restoreFromBackup(ProfileStore& store, const std::string& path,
+                                 const std::string* cachePath, device::DeviceBridge& bridge,
+                                 const KeyboardInfo& info, const DefaultMatrix& defaults,
+                                 Prompts& prompts, const TextLookup& texts);
+
 } // namespace tavrix

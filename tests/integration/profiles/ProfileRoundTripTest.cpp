@@ -269,5 +269,67 @@ TEST_F(ProfileRoundTrip, FailedDumpLeavesAnExistingFileAsItWas) {
         << "and then works";
 }
 
+TEST_F(ProfileRoundTrip, RestoreSendsABackupAndRewritesTheCache) {
+    const fs::path fixture = fs::path(TAVRIX_SOURCE_DIR) / "tests/fixtures/profiles/good_macros_texts.fwc";
+    const fs::path cache = folder / "$Profile0";
+    ASSERT_EQ(writeDefaultProfileFile(cache.string()), 1);
+    const std::string cachePath = cache.string();
+    const KeyboardInfo keyboard = info();
+
+    const RestoreOutcome outcome = restoreFromBackup(*store, fixture.string(), &cachePath, *bridge,
+                                                     keyboard, defaults, prompts, texts);
+    EXPECT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.cacheSaved, 1);
+    EXPECT_TRUE(prompts.messages.empty());
+    ASSERT_EQ(store->content.macros.size(), 2u);
+
+    // The keyboard now holds the backup's macros and profile 1's macro key.
+    const fs::path dump = folder / "dump.fwc";
+    ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts), 1);
+    const auto loaded = loadDump(dump);
+    ASSERT_EQ(loaded->content.macros.size(), 2u);
+    EXPECT_EQ(macroName(loaded->content.macros[1]), u"mouse");
+    EXPECT_EQ(loaded->content.header.tables[1][kA].kind, AssignmentKind::PlayMacro);
+    EXPECT_EQ(loaded->content.header.tables[1][kA].value, 2u);
+    // The cache holds the store, texts included.
+    const auto cached = loadDump(cache);
+    EXPECT_EQ(*cached->content.texts[5], u"ab");
+}
+
+struct BadBackup {
+    const char* file;
+    std::vector<std::string> messages;
+};
+
+class RestoreRefusal : public ProfileRoundTrip, public ::testing::WithParamInterface<BadBackup> {};
+
+TEST_P(RestoreRefusal, BadBackupChangesNeitherStoreNorKeyboard) {
+    const fs::path fixture = fs::path(TAVRIX_SOURCE_DIR) / "tests/fixtures/profiles" / GetParam().file;
+    storeTwoMacros();
+    library.keyboard().clearFrameLog();
+    const RestoreOutcome outcome = restoreFromBackup(*store, fixture.string(), nullptr, *bridge,
+                                                     info(), defaults, prompts, texts);
+    EXPECT_FALSE(outcome.succeeded());
+    std::vector<std::string> expected;
+    for (const std::string& m : GetParam().messages)
+        expected.push_back(m == "FORMAT" ? "PROFILE_FORMAT_ERROR [" + fixture.string() + "]" : m);
+    EXPECT_EQ(prompts.messages, expected);
+    const auto sent = commandsSent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 8) + std::count(sent.begin(), sent.end(), 10), 0);
+    ASSERT_EQ(store->content.macros.size(), 2u);
+    EXPECT_EQ(macroName(store->content.macros[0]), u"shift-a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RestoreRefusal,
+    ::testing::Values(BadBackup{"bad_checksum.fwc", {"FORMAT", "MAIN_PROMPT_INPORT"}},
+                      BadBackup{"truncated_text_area.fwc", {"FORMAT", "MAIN_PROMPT_INPORT"}},
+                      BadBackup{"short_32831_bytes.fwc", {"MAIN_PROMPT_INPORT"}},
+                      BadBackup{"no_such_file.fwc", {"MAIN_PROMPT_INPORT"}}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
 } // namespace
 } // namespace tavrix

@@ -404,6 +404,17 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
     EXPECT_EQ(folder.entryCount(), 1u);
 }
 
+TEST_F(ProfileFileTest, CacheIsRewrittenButNeverCreated) {
+    const fs::path cache = folder / "$Profile0";
+    store->content.macros.push_back(createMacro(u"cached", {}));
+    EXPECT_EQ(saveProfileCache(*store, true, cache.string()), 0);
+    EXPECT_FALSE(fs::exists(cache)) << "a missing cache stays missing";
+
+    ASSERT_EQ(writeDefaultProfileFile(cache.string()), 1);
+    EXPECT_EQ(saveProfileCache(*store, true, cache.string()), 1);
+    EXPECT_EQ(fs::file_size(cache), 32832u + 16512u);
+}
+
 TEST_F(ProfileFileTest, WriteIntoAMissingFolderFails) {
     EXPECT_FALSE(writeProfileFile(*store, true, (folder / "no/such/folder.fwc").string()));
     EXPECT_EQ(writeDefaultProfileFile((folder / "no/such/folder.fwc").string()), 0);
