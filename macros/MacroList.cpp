@@ -3,6 +3,7 @@
 #include "profiles/ProfileStore.h"
 #include "ui/Prompts.h"
 #include "ui/SettingsStore.h"
+#include "ui/TextFormat.h"
 #include "ui/TextLookup.h"
 
 #include <algorithm>
@@ -15,35 +16,6 @@ namespace tavrix {
 namespace {
 
 constexpr std::string_view kSettingsSection = "PROFILES";
-
-// The language texts with one number in them ("%d" and its relatives). Only a single integer
-// directive is replaced; any other '%' sequence is shown as it stands.
-std::string formatWithNumber(std::string_view format, long long value) {
-    std::string out;
-    bool substituted = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out.push_back('%');
-                ++i;
-                continue;
-            }
-            std::size_t j = i + 1;
-            while (j < format.size() &&
-                   std::string_view("-+ #0123456789lh").find(format[j]) != std::string_view::npos)
-                ++j;
-            if (!substituted && j < format.size() &&
-                std::string_view("diu").find(format[j]) != std::string_view::npos) {
-                out += std::to_string(value);
-                substituted = true;
-                i = j;
-                continue;
-            }
-        }
-        out.push_back(format[i]);
-    }
-    return out;
-}
 
 std::uint16_t lowId(std::uint32_t value) {
     return static_cast<std::uint16_t>(value & 0xFFFF);
@@ -77,7 +49,7 @@ MacroRecord createMacro(std::u16string_view name, const std::vector<MacroRecord>
 
 bool canAddMacro(std::size_t count, Prompts& prompts, const TextLookup& texts) {
     if (count < kMacroMaxCount) return true;
-    prompts.message(formatWithNumber(texts.text("MACRO_ERR_MAX"), kMacroMaxCount));
+    prompts.message(formatWithInteger(texts.text("MACRO_ERR_MAX"), kMacroMaxCount));
     return false;
 }
 
@@ -95,7 +67,7 @@ std::uint32_t typedMacroDelay(std::string_view text, Prompts& prompts, const Tex
     if (number && value >= 0 && value <= kMacroMaxTypedDelayMs)
         return static_cast<std::uint32_t>(value);
     prompts.message(
-        formatWithNumber(texts.text("MACRO_ACTION_ERR_DELAY_MAX"), kMacroMaxTypedDelayMs));
+        formatWithInteger(texts.text("MACRO_ACTION_ERR_DELAY_MAX"), kMacroMaxTypedDelayMs));
     return kMacroMaxTypedDelayMs;
 }
 

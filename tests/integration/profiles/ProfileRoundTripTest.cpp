@@ -270,7 +270,8 @@ TEST_F(ProfileRoundTrip, FailedDumpLeavesAnExistingFileAsItWas) {
 }
 
 TEST_F(ProfileRoundTrip, RestoreSendsABackupAndRewritesTheCache) {
-    const fs::path fixture = fs::path(TAVRIX_SOURCE_DIR) / "tests/fixtures/profiles/good_macros_texts.fwc";
+    const fs::path fixture =
+        fs::path(TAVRIX_SOURCE_DIR) / "tests/fixtures/profiles/good_macros_texts.fwc";
     const fs::path cache = folder / "$Profile0";
     ASSERT_EQ(writeDefaultProfileFile(cache.string()), 1);
     const std::string cachePath = cache.string();
@@ -285,7 +286,8 @@ TEST_F(ProfileRoundTrip, RestoreSendsABackupAndRewritesTheCache) {
 
     // The keyboard now holds the backup's macros and profile 1's macro key.
     const fs::path dump = folder / "dump.fwc";
-    ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts), 1);
+    ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts),
+              1);
     const auto loaded = loadDump(dump);
     ASSERT_EQ(loaded->content.macros.size(), 2u);
     EXPECT_EQ(macroName(loaded->content.macros[1]), u"mouse");
@@ -304,7 +306,8 @@ struct BadBackup {
 class RestoreRefusal : public ProfileRoundTrip, public ::testing::WithParamInterface<BadBackup> {};
 
 TEST_P(RestoreRefusal, BadBackupChangesNeitherStoreNorKeyboard) {
-    const fs::path fixture = fs::path(TAVRIX_SOURCE_DIR) / "tests/fixtures/profiles" / GetParam().file;
+    const fs::path fixture =
+        fs::path(TAVRIX_SOURCE_DIR) / "tests/fixtures/profiles" / GetParam().file;
     storeTwoMacros();
     library.keyboard().clearFrameLog();
     const RestoreOutcome outcome = restoreFromBackup(*store, fixture.string(), nullptr, *bridge,
@@ -315,7 +318,8 @@ TEST_P(RestoreRefusal, BadBackupChangesNeitherStoreNorKeyboard) {
         expected.push_back(m == "FORMAT" ? "PROFILE_FORMAT_ERROR [" + fixture.string() + "]" : m);
     EXPECT_EQ(prompts.messages, expected);
     const auto sent = commandsSent();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), 8) + std::count(sent.begin(), sent.end(), 10), 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 8) + std::count(sent.begin(), sent.end(), 10),
+              0);
     ASSERT_EQ(store->content.macros.size(), 2u);
     EXPECT_EQ(macroName(store->content.macros[0]), u"shift-a");
 }

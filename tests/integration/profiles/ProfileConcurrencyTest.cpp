@@ -1,0 +1,93 @@
+// The store lock and the snapshot lock under load: editors change records and commit macro
+// lists while sends, file writes and delete checks run on other threads. Run under
+// ThreadSanitizer by the tsan preset; here it must finish (no lock-order deadlock) and leave
+// the keyboard holding a consistent send.
+#include "device/DeviceBridge.h"
+#include "keys/KeyMap.h"
+#include "macros/MacroBlock.h"
+#include "macros/MacroList.h"
+#include "profiles/ProfileFile.h"
+#include "profiles/ProfileStore.h"
+#include "profiles/ProfileTransfer.h"
+#include "tests/support/InProcessDeviceLibrary.h"
+#include "tests/unit/profiles/TestDoubles.h"
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace tavrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProfileConcurrency, EditsSendsAndWritesInterleaveSafely) {
+    testsupport::InProcessDeviceLibrary library;
+    device::TransactionTiming timing;
+    timing.endAccessPause = std::chrono::milliseconds(0);
+    device::DeviceBridge bridge(library.table(), nullptr, timing);
+    ASSERT_EQ(bridge.bringUp(), 1);
+    const auto info = readKeyboardInfo(bridge);
+    ASSERT_TRUE(info);
+
+    auto store = std::make_unique<ProfileStore>();
+    initStore(*store);
+    const fs::path file =
+        fs::temp_directory_path() / ("tavrix-concurrency-" + std::to_string(::getpid()) + ".fwc");
+
+    constexpr int kRounds = 15;
+    std::atomic<int> sendsOk{0};
+    std::atomic<int> writesOk{0};
+
+    std::thread editor([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            auto list = loadMacroListForEdit(*store);
+            if (list.size() >= 3) list.erase(list.begin());
+            MacroRecord macro = createMacro(u"m", list);
+            appendMacroAction(macro, {10u * static_cast<std::uint32_t>(round), 0x1E, 0});
+            list.push_back(macro);
+            commitMacroList(*store, list);
+            std::lock_guard lock(store->lock);
+            KeyAssignment& record = store->content.header.tables[0][0x1E];
+            record.kind = AssignmentKind::PlayMacro;
+            record.value = list.back().id;
+        }
+    });
+    std::thread sender([&] {
+        testing::RecordingPrompts prompts;
+        testing::KeyEchoTexts texts;
+        for (int round = 0; round < kRounds; ++round) {
+            std::lock_guard lock(store->lock); // as the Apply path holds it
+            sendsOk +=
+                sendToKeyboard(*store, true, bridge, *info, builtInDefaultMatrix(), prompts, texts);
+        }
+    });
+    std::thread writer([&] {
+        testing::RecordingPrompts prompts;
+        testing::KeyEchoTexts texts;
+        for (int round = 0; round < kRounds; ++round) {
+            writesOk += writeProfileFile(*store, true, file.string()) ? 1 : 0;
+            MacroRecord probe;
+            probe.id = 1;
+            macroDeleteCheck(*store, probe, prompts, texts);
+            (void)macroBlockSizes(store->snapshot);
+        }
+    });
+    editor.join();
+    sender.join();
+    writer.join();
+
+    EXPECT_EQ(sendsOk.load(), kRounds);
+    EXPECT_EQ(writesOk.load(), kRounds);
+    testing::RecordingPrompts prompts;
+    testing::KeyEchoTexts texts;
+    EXPECT_EQ(validateProfileFile(file.string(), prompts, texts), 1);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+}
+
+} // namespace
+} // namespace tavrix
