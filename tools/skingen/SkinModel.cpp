@@ -316,27 +316,27 @@ WindowSkin mainWindow() {
                           QRect({181, 574}, directionSize()), Layout::Position));
     }
     // Colour groups 1 and 2 share one place: no mode shows both.
-    c.push_back(plain("CONTROL_HXysStatic", {251, 582, 84, 24}));
-    c.push_back(plain("CONTROL_HXysButton", {339, 577, 76, 30}));
-    c.push_back(plain("CONTROL_HXsjsStatic", {431, 582, 60, 24}));
-    c.push_back(plain("CONTROL_HXsjsStaPic", QRect({495, 574}, toggleSize())));
-    c.push_back(plain("CONTROL_FYYSStatic", {251, 582, 84, 24}));
-    c.push_back(plain("CONTROL_FYYSButton", {339, 577, 76, 30}));
-    c.push_back(plain("CONTROL_FYSJSStatic", {431, 582, 60, 24}));
-    c.push_back(plain("CONTROL_FYSJSStaPic", QRect({495, 574}, toggleSize())));
+    c.push_back(plain("CONTROL_HXysStatic", {241, 582, 84, 24}));
+    c.push_back(plain("CONTROL_HXysButton", {329, 577, 76, 30}));
+    c.push_back(plain("CONTROL_HXsjsStatic", {421, 582, 104, 24}));
+    c.push_back(plain("CONTROL_HXsjsStaPic", QRect({529, 574}, toggleSize())));
+    c.push_back(plain("CONTROL_FYYSStatic", {241, 582, 84, 24}));
+    c.push_back(plain("CONTROL_FYYSButton", {329, 577, 76, 30}));
+    c.push_back(plain("CONTROL_FYSJSStatic", {421, 582, 104, 24}));
+    c.push_back(plain("CONTROL_FYSJSStaPic", QRect({529, 574}, toggleSize())));
     const char* fixed[] = {"CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC",
                            "CONTROL_LANPIC"};
     for (int i = 0; i < 4; ++i)
-        c.push_back(plain(fixed[i], QRect({251 + i * 40, 576}, swatchSize())));
+        c.push_back(plain(fixed[i], QRect({241 + i * 40, 576}, swatchSize())));
     // User mode controls (mode 20) take the direction row, which mode 20 never shows.
     c.push_back(plain("CONTROL_USERysStatic", {39, 582, 92, 24}));
     c.push_back(plain("CONTROL_USERysButton", {135, 577, 76, 30}));
-    c.push_back(plain("CONTROL_USERjsStatic", {227, 582, 84, 24}));
-    c.push_back(plain("CONTROL_USERjsButton", {315, 577, 76, 30}));
-    c.push_back(plain("CONTROL_USERgjStatic", {407, 582, 60, 24}));
-    c.push_back(plain("CONTROL_USERgjStaPic1", QRect({471, 574}, toggleSize())));
-    c.push_back(plain("CONTROL_USERgjStaPic2", QRect({517, 574}, toggleSize())));
-    c.push_back(plain("CONTROL_umCombo", {575, 578, 220, 28}));
+    c.push_back(plain("CONTROL_USERjsStatic", {227, 582, 116, 24}));
+    c.push_back(plain("CONTROL_USERjsButton", {347, 577, 76, 30}));
+    c.push_back(plain("CONTROL_USERgjStatic", {439, 582, 56, 24}));
+    c.push_back(plain("CONTROL_USERgjStaPic1", QRect({499, 574}, toggleSize())));
+    c.push_back(plain("CONTROL_USERgjStaPic2", QRect({545, 574}, toggleSize())));
+    c.push_back(plain("CONTROL_umCombo", {601, 578, 198, 28}));
     // Controls the panel keeps hidden; they still get a sensible place.
     c.push_back(plain("CONTROL_JTysStatic", {39, 632, 92, 24}));
     c.push_back(plain("CONTROL_JTysButton", {135, 627, 76, 30}));
