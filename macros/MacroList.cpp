@@ -134,8 +134,10 @@ MacroCommitResult commitMacroList(ProfileStore& store, const std::vector<MacroRe
 int macroIndexOfId(const ProfileStore& store, std::uint32_t id) {
     std::lock_guard lock(store.lock);
     const auto& macros = store.content.macros;
+    // Like the commit and the delete check, only the low 16 bits of a record's value name the
+    // macro, so a key the commit kept is also sent with its macro.
     for (std::size_t i = 0; i < macros.size(); ++i)
-        if (macros[i].id == id) return static_cast<int>(i);
+        if (macros[i].id == lowId(id)) return static_cast<int>(i);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/TextLookup.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -48,35 +49,60 @@ std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge) {
     return info;
 }
 
-int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
-                       const DefaultMatrix& defaults, const std::string& path,
-                       const TextLookup& texts, FileWriteSeam* seam) {
-    if (activeProfile < 0 || activeProfile > kLastDumpableProfile) return 0;
+std::unique_ptr<ProfileContent> readKeyboardContent(device::DeviceBridge& bridge, int activeProfile,
+                                                    const DefaultMatrix& defaults,
+                                                    const TextLookup& texts) {
+    if (activeProfile < 0 || activeProfile > kLastDumpableProfile) return nullptr;
     try {
         std::array<KeyMapBlock, kOnBoardProfiles> maps{};
         for (int p = 0; p < kOnBoardProfiles; ++p) {
             std::array<std::uint8_t, kKeyMapBlockBytes> bytes{};
-            if (bridge.readKeyMap(bytes, p) != device::kResultSuccess) return 0;
+            if (bridge.readKeyMap(bytes, p) != device::kResultSuccess) return nullptr;
             maps[static_cast<std::size_t>(p)] = readKeyMapBlock(bytes);
         }
         const std::optional<MacroBlockRead> read = readMacroBlock(bridge);
-        if (!read) return 0;
+        if (!read) return nullptr;
         // A block that does not hold together is a failed read, not a list to half-believe.
         std::optional<std::vector<MacroRecord>> macros = parseMacroBlock(read->block, texts);
-        if (!macros) return 0;
+        if (!macros) return nullptr;
 
+        // Zero-filled like a fresh file image: table 3 and the texts stay empty.
         auto content = std::make_unique<ProfileContent>();
         content->header.infoBlock = kProfileFileInfoBlock;
         for (int p = 0; p < kOnBoardProfiles; ++p)
             decodeKeyMap(content->header.tables[static_cast<std::size_t>(p)],
                          maps[static_cast<std::size_t>(p)], defaults);
         content->macros = std::move(*macros);
+        refreshHeader(content->header.fileHeader,
+                      static_cast<std::uint16_t>(content->macros.size()), 0, 0);
+        return content;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
+                       const DefaultMatrix& defaults, const std::string& path,
+                       const TextLookup& texts, FileWriteSeam* seam) {
+    try {
+        const auto content = readKeyboardContent(bridge, activeProfile, defaults, texts);
+        if (!content) return 0;
         const auto image = buildProfileImage(*content);
         if (!image) return 0;
         return writeFileBytesAtomically(path, *image, seam) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
+}
+
+int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int activeProfile,
+                       const DefaultMatrix& defaults, const std::string& cachePath,
+                       const TextLookup& texts) {
+    const bool dumped = activeProfile >= 0 &&
+                        dumpKeyboardToFile(bridge, activeProfile, defaults, cachePath, texts) == 1;
+    std::lock_guard lock(store.lock);
+    if (!dumped || loadProfileFile(store, cachePath) != 1) initStore(store);
+    return 1;
 }
 
 int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,

@@ -4,8 +4,10 @@
 
 #include "keys/KeyMap.h"
 #include "profiles/AtomicFile.h"
+#include "profiles/ProfileContent.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,20 @@ std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge);
 int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
                        const DefaultMatrix& defaults, const std::string& path,
                        const TextLookup& texts, FileWriteSeam* seam = nullptr);
+
+// The keyboard's configuration as profile content, read the way dumpKeyboardToFile reads it
+// (the header refreshed for its macros, no texts); nullptr on the same failures.
+std::unique_ptr<ProfileContent> readKeyboardContent(device::DeviceBridge& bridge, int activeProfile,
+                                                    const DefaultMatrix& defaults,
+                                                    const TextLookup& texts);
+
+// Fills the store from the keyboard through the profile cache file: when `activeProfile` is
+// known and the dump to `cachePath` succeeds, the store is loaded from that file; otherwise
+// (or when that load fails) the store becomes the default store. Returns 1. Clearing pending
+// changes and redrawing the keys are the caller's.
+int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int activeProfile,
+                       const DefaultMatrix& defaults, const std::string& cachePath,
+                       const TextLookup& texts);
 
 // Takes the send snapshot of the store (store lock, then snapshot lock) and sends the macro
 // block and the key maps of the active profile (allProfiles false) or of profiles 0..2.

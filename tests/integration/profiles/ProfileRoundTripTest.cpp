@@ -298,6 +298,39 @@ TEST_F(ProfileRoundTrip, RestoreSendsABackupAndRewritesTheCache) {
     EXPECT_EQ(*cached->content.texts[5], u"ab");
 }
 
+TEST_F(ProfileRoundTrip, ReloadFillsTheStoreFromTheKeyboardOrFallsBackToTheDefault) {
+    storeTwoMacros();
+    assign(1, kA, AssignmentKind::Disabled, 0);
+    const KeyboardInfo keyboard = info();
+    ASSERT_EQ(sendToKeyboard(*store, true, *bridge, keyboard, defaults, prompts, texts), 1);
+
+    const fs::path cache = folder / "$Profile0";
+    auto reloaded = std::make_unique<ProfileStore>();
+    initStore(*reloaded);
+    reloaded->content.setText(9, u"edited");
+    EXPECT_EQ(reloadFromKeyboard(*reloaded, *bridge, keyboard.activeProfile, defaults,
+                                 cache.string(), texts),
+              1);
+    EXPECT_EQ(reloaded->content.macros.size(), 2u);
+    EXPECT_EQ(reloaded->content.header.tables[1][kA].kind, AssignmentKind::Disabled);
+    EXPECT_FALSE(reloaded->content.texts[9]);
+    EXPECT_TRUE(fs::exists(cache)) << "the cache mirrors the keyboard";
+
+    // No active profile, or a keyboard that stops answering: the default store.
+    for (bool unplug : {false, true}) {
+        reloaded->content.setText(9, u"edited");
+        if (unplug) library.unplug();
+        EXPECT_EQ(reloadFromKeyboard(*reloaded, *bridge, unplug ? keyboard.activeProfile : -1,
+                                     defaults, cache.string(), texts),
+                  1);
+        EXPECT_TRUE(reloaded->content.macros.empty());
+        EXPECT_EQ(reloaded->content.header.tables[1][kA].kind, AssignmentKind::Default);
+        EXPECT_FALSE(reloaded->content.texts[9]);
+        EXPECT_EQ(reloaded->content.textTotal, 0u);
+    }
+    library.plug();
+}
+
 struct BadBackup {
     const char* file;
     std::vector<std::string> messages;

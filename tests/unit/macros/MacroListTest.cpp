@@ -183,6 +183,7 @@ TEST_F(MacroListTest, LookupsByIdAndPosition) {
     EXPECT_EQ(macroIndexOfId(*store, 2), 1);
     EXPECT_EQ(macroIndexOfId(*store, 5), 0);
     EXPECT_EQ(macroIndexOfId(*store, 77), 0) << "an unknown id reads as position 0";
+    EXPECT_EQ(macroIndexOfId(*store, 0x00010002), 1) << "only the low 16 bits name the macro";
     EXPECT_EQ(macroIdAt(*store, 0), 5);
     EXPECT_EQ(macroIdAt(*store, 1), 2);
     EXPECT_EQ(macroIdAt(*store, 2), 0);
