@@ -331,6 +331,37 @@ TEST_F(ProfileRoundTrip, ReloadFillsTheStoreFromTheKeyboardOrFallsBackToTheDefau
     library.plug();
 }
 
+TEST_F(ProfileRoundTrip, BackupOfTheKeyboardRestoresTheSameMemoryAfterAReset) {
+    storeTwoMacros();
+    assign(0, kA, AssignmentKind::SingleKey, kB);
+    assign(0, kQ, AssignmentKind::PlayMacro, 3, 5);
+    assign(1, kF1, AssignmentKind::Media, 16);
+    assign(2, kEsc, AssignmentKind::FunctionKey, 10);
+    assign(2, kTab, AssignmentKind::StopMacro, 0);
+    const KeyboardInfo keyboard = info();
+    ASSERT_EQ(sendToKeyboard(*store, true, *bridge, keyboard, defaults, prompts, texts), 1);
+    const auto mapsBefore = library.keyboard().area("keyMaps");
+    const auto macrosBefore = library.keyboard().area("macros");
+    const std::size_t blockLength = le::get16(macrosBefore, 2);
+
+    const fs::path backup = folder / "keyboard.fwc";
+    ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, backup.string(), texts),
+              1);
+    library.keyboard().reset();
+    ASSERT_NE(library.keyboard().area("keyMaps"), mapsBefore);
+
+    auto fresh = std::make_unique<ProfileStore>();
+    initStore(*fresh);
+    EXPECT_TRUE(restoreFromBackup(*fresh, backup.string(), nullptr, *bridge, info(), defaults,
+                                  prompts, texts)
+                    .succeeded());
+    EXPECT_EQ(library.keyboard().area("keyMaps"), mapsBefore);
+    const auto macrosAfter = library.keyboard().area("macros");
+    ASSERT_GE(macrosAfter.size(), blockLength);
+    EXPECT_TRUE(
+        std::equal(macrosBefore.begin(), macrosBefore.begin() + blockLength, macrosAfter.begin()));
+}
+
 struct BadBackup {
     const char* file;
     std::vector<std::string> messages;
