@@ -17,23 +17,23 @@ namespace {
 constexpr int kMaxOpenConnections = 8;
 const char* const kBufferProperty = "tavrixFrameBuffer";
 
-bool peerIsSameUser(QLocalSocket* socket) {
-    const auto fd = socket->socketDescriptor();
-    if (fd < 0) return false;
+} // namespace
+
+bool socketPeerIsUser(qintptr descriptor, uint uid) {
+    if (descriptor < 0) return false;
 #ifdef SO_PEERCRED
     struct ucred cred {};
     socklen_t len = sizeof cred;
-    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-    return len == sizeof cred && cred.uid == ::getuid();
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return len == sizeof cred && cred.uid == uid;
 #else
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (::getpeereid(static_cast<int>(fd), &uid, &gid) != 0) return false;
-    return uid == ::getuid();
+    uid_t peer = 0;
+    gid_t group = 0;
+    if (::getpeereid(static_cast<int>(descriptor), &peer, &group) != 0) return false;
+    return peer == uid;
 #endif
 }
-
-} // namespace
 
 InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
     : QObject(parent), path_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
@@ -88,7 +88,7 @@ void InstanceChannel::onNewConnection() {
             socket->abort();
             continue;
         }
-        if (!peerIsSameUser(socket)) {
+        if (!socketPeerIsUser(socket->socketDescriptor(), ::getuid())) {
             emit rejected(QStringLiteral("peer is another user"));
             socket->abort();
             continue;

@@ -64,6 +64,9 @@ private:
     int frameTimeoutMs_ = kInstanceChannelTimeoutMs;
 };
 
+// True when the process at the other end of the local socket `descriptor` runs as `uid`.
+bool socketPeerIsUser(qintptr descriptor, uint uid);
+
 // Sends `frame` to the copy listening at `socketPath` and waits for its answer: true when it
 // handled the frame; false when nobody listens, it refused the frame, or it did not answer in
 // time. Blocks the calling thread; for use before the caller has an event loop.

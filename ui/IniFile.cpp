@@ -264,7 +264,8 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
     key = trim(key);
     if (section.empty() || key.empty() || hasLineBreak(section) || hasLineBreak(key) ||
         section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-        key.front() == '[' || key.front() == ';' || key.front() == '#')
+        key.front() == '[' || key.front() == ';' || key.front() == '#' || !utf8IsValid(section) ||
+        !utf8IsValid(key))
         return false;
     std::string cleanValue(value);
     std::replace(cleanValue.begin(), cleanValue.end(), '\r', ' ');

@@ -48,7 +48,7 @@ public:
 
     // Sets the key's value: the existing line is rewritten in place, a new key goes after the
     // last line of its section, a new section is appended. Line breaks in `value` become spaces.
-    // False (and no change) when the names cannot be written as an INI line.
+    // False (and no change) when the names cannot be written as an INI line or are not UTF-8.
     bool set(std::string_view section, std::string_view key, std::string_view value);
     // Removes the key's line; false when it was not there.
     bool remove(std::string_view section, std::string_view key);

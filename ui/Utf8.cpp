@@ -20,7 +20,21 @@ std::size_t utf8CharLength(std::string_view text, std::size_t pos) {
     if (need == 1 || pos + need > text.size()) return 1;
     for (std::size_t i = 1; i < need; ++i)
         if (!isContinuation(static_cast<unsigned char>(text[pos + i]))) return 1;
+    // Overlong forms, surrogates and values past U+10FFFF are broken sequences too.
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+        return 1;
     return need;
+}
+
+bool utf8IsValid(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t len = utf8CharLength(text, pos);
+        if (len == 1 && static_cast<unsigned char>(text[pos]) >= 0x80) return false;
+        pos += len;
+    }
+    return true;
 }
 
 std::size_t utf8CharCount(std::string_view text) {

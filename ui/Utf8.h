@@ -13,6 +13,9 @@ namespace tavrix {
 // Length in bytes of the UTF-8 character starting at text[pos] (1 for a broken sequence).
 std::size_t utf8CharLength(std::string_view text, std::size_t pos);
 
+// True when `text` is well-formed UTF-8.
+bool utf8IsValid(std::string_view text);
+
 // Number of characters in `text` (broken bytes count one each).
 std::size_t utf8CharCount(std::string_view text);
 

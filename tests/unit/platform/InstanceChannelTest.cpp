@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrix::platform {
@@ -112,6 +114,16 @@ TEST_F(InstanceChannelTest, SendToRunningInstanceIsFalseWithoutAListener) {
         return sendToRunningInstance({kOpenMessage, kOpenTag, 0}, channel.socketPath(), 500);
     });
     EXPECT_FALSE(result.get());
+}
+
+TEST(InstanceChannelPeer, OnlyAPeerOfTheSameUserPasses) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    EXPECT_TRUE(socketPeerIsUser(fds[0], ::getuid()));
+    EXPECT_FALSE(socketPeerIsUser(fds[0], ::getuid() + 1));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_FALSE(socketPeerIsUser(-1, ::getuid()));
 }
 
 TEST_F(InstanceChannelTest, CloseRemovesTheSocket) {

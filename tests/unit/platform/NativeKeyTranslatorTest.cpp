@@ -100,3 +100,28 @@ TEST(KeyTable, EveryPhysicalKeyHasItsOwnScanCode) {
 
 } // namespace
 } // namespace tavrix::platform
+
+#include "keys/KeyTable.h"
+
+namespace tavrix::platform {
+namespace {
+
+// The point of the translation: a captured key resolves through the key tables to the key it
+// physically is, exactly as a hooked keystroke would.
+TEST(KeyTableAgreement, EveryTranslatedKeyResolvesToItsOwnKeyCode) {
+    for (const auto& row : evdevKeyTable()) {
+        for (const bool numLockOn : {true, false}) {
+            for (const bool release : {false, true}) {
+                const auto key = translateNativeKey(
+                    row.evdev, KeyCodeSource::Evdev,
+                    {.release = release, .autoRepeat = false, .numLockOn = numLockOn});
+                ASSERT_TRUE(key.has_value());
+                EXPECT_EQ(keyCodeFromKeystroke(key->vk, key->flags), row.scanCode)
+                    << "evdev " << row.evdev << " num lock " << numLockOn;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tavrix::platform

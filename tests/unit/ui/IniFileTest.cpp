@@ -128,6 +128,7 @@ TEST(IniDocumentEdit, NamesThatCannotBeWrittenAreRefused) {
     EXPECT_FALSE(doc.set("A]", "k", "v"));
     EXPECT_FALSE(doc.set("A", "", "v"));
     EXPECT_FALSE(doc.set("A", "x\ny", "v"));
+    EXPECT_FALSE(doc.set("A", "\xFF\xFEkey", "v")); // could not survive a UTF-16 file
     EXPECT_EQ(doc.serialize(), "[A]\nk=1\n");
 }
 

@@ -87,3 +87,21 @@ TEST(TextFormat, SafetyCheckMatchesTheKindOfArgument) {
 
 } // namespace
 } // namespace tavrix
+
+#include "ui/Utf8.h"
+
+namespace tavrix {
+namespace {
+
+TEST(Utf8, BrokenSequencesCountOneByteEachAndAreNeverSplit) {
+    EXPECT_TRUE(utf8IsValid("plain é 键 😀"));
+    for (const char* bad : {"\xFF", "\xC3", "\xE9\x94", "\xC0\xAF", "\xED\xA0\x80",
+                            "\xF4\x90\x80\x80", "\xE0\x80\x80"})
+        EXPECT_FALSE(utf8IsValid(bad)) << bad;
+    EXPECT_EQ(utf8CharCount("a\xFF\xC3\xA9"), 3u);
+    EXPECT_EQ(utf8Truncate("\xE9\x94\xAE\xE9\x94\xAE", 1), "\xE9\x94\xAE");
+    EXPECT_EQ(utf8Truncate("\xE9\x94", 1), "\xE9"); // a broken byte is a character of its own
+}
+
+} // namespace
+} // namespace tavrix
