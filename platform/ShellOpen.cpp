@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tavrix::platform {
@@ -29,6 +30,20 @@ bool openWebAddress(const QString& address) {
 bool startProgram(const QString& program, const QStringList& arguments,
                   const QString& workingFolder) {
     return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+QString onScreenKeyboardProgram(const QString& configured) {
+    if (!configured.trimmed().isEmpty()) return configured.trimmed();
+    for (const char* name : {"onboard", "florence"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty()) return found;
+    }
+    return {};
+}
+
+bool startOnScreenKeyboard(const QString& configured) {
+    const QString program = onScreenKeyboardProgram(configured);
+    return !program.isEmpty() && startProgram(program);
 }
 
 } // namespace tavrix::platform

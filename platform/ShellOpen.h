@@ -15,6 +15,12 @@ bool openWebAddress(const QString& address);
 bool startProgram(const QString& program, const QStringList& arguments = {},
                   const QString& workingFolder = {});
 
+// The on-screen keyboard program: `configured` when set (a setting), else the first of
+// "onboard" and "florence" found on PATH; empty when there is none.
+QString onScreenKeyboardProgram(const QString& configured = {});
+// Starts it detached; false when there is none or it cannot be started.
+bool startOnScreenKeyboard(const QString& configured = {});
+
 // True when `address` is one openWebAddress accepts.
 bool isWebAddress(const QString& address);
 

@@ -125,3 +125,54 @@ TEST(KeyTableAgreement, EveryTranslatedKeyResolvesToItsOwnKeyCode) {
 
 } // namespace
 } // namespace tavrix::platform
+
+#include "platform/KeyEventTranslation.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+namespace tavrix::platform {
+namespace {
+
+QGuiApplication& guiApplication() {
+    static int argc = 1;
+    static char name[] = "tavrix-key-test";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+TEST(KeyEventTranslation, UsesTheNativeScanCodeAndTheEventState) {
+    guiApplication();
+    const QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0);
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0,
+                           QString(), true);
+    const QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, 9, 0xff1b, 0);
+    EXPECT_EQ(translateKeyEvent(press), (TranslatedKey{0x1B, 0x00010001u}));
+    EXPECT_EQ(translateKeyEvent(repeat), (TranslatedKey{0x1B, 0x40010001u}));
+    EXPECT_EQ(translateKeyEvent(release), (TranslatedKey{0x1B, 0xC0010001u}));
+}
+
+TEST(KeyEventTranslation, KeypadNavigationKeyMeansNumLockOff) {
+    guiApplication();
+    const QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::KeypadModifier, 79, 0xff95, 0);
+    const QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::KeypadModifier, 79, 0xffb7, 0);
+    const QKeyEvent realHome(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier, 110, 0xff50, 0);
+    EXPECT_EQ(translateKeyEvent(home)->vk, 0x24);
+    EXPECT_EQ(keyCodeFromKeystroke(translateKeyEvent(home)->vk, translateKeyEvent(home)->flags),
+              0x47);
+    EXPECT_EQ(translateKeyEvent(seven)->vk, 0x67);
+    EXPECT_EQ(
+        keyCodeFromKeystroke(translateKeyEvent(realHome)->vk, translateKeyEvent(realHome)->flags),
+        0x147);
+}
+
+TEST(KeyEventTranslation, EventsWithoutAScanCodeGiveNothing) {
+    guiApplication();
+    const QKeyEvent synthetic(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    EXPECT_FALSE(translateKeyEvent(synthetic).has_value());
+}
+
+} // namespace
+} // namespace tavrix::platform
