@@ -1,6 +1,7 @@
 // Profile files from anywhere: the in-memory checks and decoder, and the file-level validity
 // test and loader on the same bytes. A file that loads must write back to a file that loads
 // to the same content.
+#include "macros/LittleEndian.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
 #include "ui/Prompts.h"
@@ -11,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,21 +52,37 @@ const std::string& scratchPath() {
     return path;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::span<const std::uint8_t> bytes(data, size);
+// Decodes `bytes` in memory and checks the write/re-read property of what decodes.
+void checkImage(std::span<const std::uint8_t> bytes) {
     tavrix::ProfileFileProblem problem = tavrix::ProfileFileProblem::None;
     std::optional<tavrix::ProfileContent> parsed = tavrix::parseProfileImage(bytes, &problem);
     if (parsed.has_value() !=
         (tavrix::checkProfileImage(bytes) == tavrix::ProfileFileProblem::None))
         std::abort();
-    if (parsed) {
-        tavrix::ProfileContent copy = *parsed;
-        const auto image = tavrix::buildProfileImage(copy);
-        if (!image) std::abort();
-        const auto again = tavrix::parseProfileImage(*image);
-        if (!again || !sameContent(copy, *again)) std::abort();
+    if (!parsed) return;
+    tavrix::ProfileContent copy = *parsed;
+    const auto image = tavrix::buildProfileImage(copy);
+    if (!image) std::abort();
+    const auto again = tavrix::parseProfileImage(*image);
+    if (!again || !sameContent(copy, *again)) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    checkImage(bytes);
+    // Most mutations break the header checksum or total; a repaired copy lets the checks behind
+    // the header (lengths, macro records, text offsets) see the same bytes.
+    if (size >= tavrix::kHeaderBlockSize) {
+        std::vector<std::uint8_t> repaired(data, data + size);
+        const std::uint16_t macros =
+            tavrix::le::get16(repaired, tavrix::profile_header::kMacroCount);
+        const std::uint32_t text = tavrix::le::get32(repaired, tavrix::profile_header::kTextSize);
+        tavrix::refreshHeader(std::span<std::uint8_t>(repaired).first<32>(),
+                              macros > 100 ? std::uint16_t{100} : macros, text,
+                              repaired[tavrix::profile_header::kFlag] & 1);
+        checkImage(repaired);
     }
 
     {
