@@ -184,4 +184,10 @@ bool sendToRunningInstance(const InstanceFrame& frame, const QString& socketPath
     return answer && *answer == 1;
 }
 
+bool signalRunningInstance(int which, const QString& socketPath, int timeoutMs) {
+    const InstanceFrame frame = which == 1 ? InstanceFrame{kKillMessage, kKillTag, 0}
+                                           : InstanceFrame{kOpenMessage, kOpenTag, 0};
+    return sendToRunningInstance(frame, socketPath, timeoutMs);
+}
+
 } // namespace tavrix::platform

@@ -72,6 +72,10 @@ bool socketPeerIsUser(qintptr descriptor, uint uid);
 // time. Blocks the calling thread; for use before the caller has an event loop.
 bool sendToRunningInstance(const InstanceFrame& frame, const QString& socketPath = {},
                            int timeoutMs = kInstanceChannelTimeoutMs);
+// Asks the running copy to show itself (which = 0, OPEN) or to exit (which = 1, KILL); true when
+// it handled the request.
+bool signalRunningInstance(int which, const QString& socketPath = {},
+                           int timeoutMs = kInstanceChannelTimeoutMs);
 // The same for any bytes: the answer byte, or nothing when there was none.
 std::optional<char> sendInstanceBytes(const QByteArray& bytes, const QString& socketPath,
                                       int timeoutMs = kInstanceChannelTimeoutMs);

@@ -109,6 +109,21 @@ TEST_F(InstanceChannelTest, RefusesAFrameOfTheWrongSize) {
     EXPECT_EQ(reasons.count(QStringLiteral("malformed frame")), 1);
 }
 
+TEST_F(InstanceChannelTest, SignalRunningInstanceSendsOpenOrKill) {
+    ASSERT_TRUE(channel.listen(lock));
+    for (const int which : {0, 1}) {
+        auto sent = std::async(std::launch::async, [&] {
+            return signalRunningInstance(which, channel.socketPath(), 10000);
+        });
+        test::processEventsUntil(
+            [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        EXPECT_TRUE(sent.get());
+    }
+    ASSERT_EQ(handled.size(), 2u);
+    EXPECT_EQ(handled[0].second, (InstanceFrame{kOpenMessage, kOpenTag, 0}));
+    EXPECT_EQ(handled[1].second, (InstanceFrame{kKillMessage, kKillTag, 0}));
+}
+
 TEST_F(InstanceChannelTest, SendToRunningInstanceIsFalseWithoutAListener) {
     auto result = std::async(std::launch::async, [&] {
         return sendToRunningInstance({kOpenMessage, kOpenTag, 0}, channel.socketPath(), 500);
