@@ -5,7 +5,9 @@
 //     with names (command 1, the macro block with command 10, three key maps with command 8,
 //     command 2);
 //  2. dumpKeyboardToFile of the same configuration (three key maps with command 7, the macro
-//     block with command 9).
+//     block with command 9);
+//  3. for reference, the same number of bare transactions (command 1, no payload), the cost of
+//     the link itself with nothing of the store around it.
 //
 // For each: packets sent, wall time, and wall time / (packets x latency); for the send also
 // without the 10 ms pause the protocol requires before command 2.
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
                                  .string();
     QuietPrompts prompts;
     Texts texts;
-    std::vector<double> sendMs, dumpMs;
+    std::vector<double> sendMs, dumpMs, bareMs;
     int sendPackets = 0, dumpPackets = 0;
     for (int run = 0; run < runs; ++run) {
         int before = library.writeCalls();
@@ -174,6 +176,11 @@ int main(int argc, char** argv) {
             tavrix::dumpKeyboardToFile(bridge, info->activeProfile, defaults, path, texts);
         dumpMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         dumpPackets = library.writeCalls() - before;
+
+        start = Clock::now();
+        for (int i = 0; i < dumpPackets; ++i)
+            bridge.beginAccess();
+        bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (sent != 1 || dumped != 1 || prompts.shown != 0) {
             std::fprintf(stderr, "run %d failed: send %d, dump %d, messages %d\n", run, sent,
                          dumped, prompts.shown);
@@ -185,11 +192,14 @@ int main(int argc, char** argv) {
 
     const double send = medianOf(sendMs);
     const double dump = medianOf(dumpMs);
+    const double bare = medianOf(bareMs);
     std::printf("%-24s %8s %10s %14s %18s\n", "operation", "packets", "wall ms", "wall/(n*lat)",
                 "less 10 ms pause");
     std::printf("%-24s %8d %10.2f %14.3f %18.3f\n", "sendToKeyboard(all)", sendPackets, send,
                 send / (sendPackets * latencyMs), (send - pauseMs) / (sendPackets * latencyMs));
     std::printf("%-24s %8d %10.2f %14.3f %18s\n", "dumpKeyboardToFile", dumpPackets, dump,
                 dump / (dumpPackets * latencyMs), "-");
+    std::printf("%-24s %8d %10.2f %14.3f %18s\n", "bare transactions", dumpPackets, bare,
+                bare / (dumpPackets * latencyMs), "-");
     return 0;
 }
