@@ -1,4 +1,5 @@
 #include "cli/Verb.h"
+#include "cli/verbs/ConfigSupport.h"
 #include "cli/verbs/Verbs.h"
 
 #include <algorithm>
@@ -11,6 +12,24 @@ namespace {
 const VerbInfo kVerbs[] = {
     {"info", "show the active profile, the macro capacity and the lighting modes",
      "tavrixctl [--simulate] info [--json]", &makeInfoVerb},
+    {"keys", "show what every key of a profile does",
+     "tavrixctl [--simulate] keys [--profile N] [--json]", &makeKeysVerb},
+    {"assign", "change what one key of a profile does",
+     "tavrixctl [--simulate] assign [--profile N] KEY ACTION\n"
+     "  ACTION: default | disable | key:NAME | mouse:left|right|middle|wheel-up|wheel-down |\n"
+     "          media:NAME | function:N | macro:NAME[*COUNT] | stop-macro",
+     &makeAssignVerb},
+    {"macros", "list the keyboard's macros", "tavrixctl [--simulate] macros [--json]",
+     &makeMacrosVerb},
+    {"backup", "save the keyboard's key maps and macros to a profile file",
+     "tavrixctl [--simulate] backup OUT.fwc", &makeBackupVerb},
+    {"restore", "send a profile file to the keyboard (all profiles and macros)",
+     "tavrixctl [--simulate] restore FILE.fwc --yes", &makeRestoreVerb},
+    {"validate", "check a profile file", "tavrixctl validate FILE [--json]", &makeValidateVerb},
+    {"export", "write a profile file as JSON", "tavrixctl export FILE.fwc [-o OUT.json]",
+     &makeExportVerb},
+    {"import", "make a profile file from its JSON form", "tavrixctl import FILE.json -o OUT.fwc",
+     &makeImportVerb},
 };
 
 } // namespace

@@ -1,0 +1,42 @@
+// tavrixctl backup OUT.fwc: the keyboard's key maps and macros into a profile file.
+#include "cli/verbs/ConfigSupport.h"
+
+#include <ostream>
+
+namespace tavrix::cli {
+
+namespace {
+
+class BackupVerb final : public Verb {
+public:
+    int run(VerbContext& context, const std::vector<std::string>& args) override {
+        if (args.size() != 1) return usageError(context, "backup", "backup takes one OUT.fwc");
+        const std::string& path = args.front();
+        KeyboardSession session;
+        if (const int code = openKeyboard(context, session); code != kExitOk) return code;
+        if (session.info.activeProfile < 0) {
+            context.err << "tavrixctl: the keyboard reports no active profile; nothing was "
+                           "backed up\n";
+            return kExitFailure;
+        }
+        const CliTexts texts;
+        if (dumpKeyboardToFile(*session.bridge, session.info.activeProfile, session.defaults, path,
+                               texts) != 1) {
+            // The dump tells only that it failed; an existing file at the path is unchanged.
+            context.err << "tavrixctl: backup failed: the keyboard's configuration could not be "
+                           "read, or "
+                        << path << " could not be written\n";
+            return kExitFailure;
+        }
+        context.out << "Backed up the keyboard to " << path << "\n";
+        return kExitOk;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Verb> makeBackupVerb() {
+    return std::make_unique<BackupVerb>();
+}
+
+} // namespace tavrix::cli

@@ -1,0 +1,57 @@
+// tavrixctl export FILE.fwc [-o OUT.json]: the JSON form of a profile file.
+#include "cli/json/ProfileJson.h"
+#include "cli/verbs/ConfigSupport.h"
+#include "profiles/AtomicFile.h"
+
+#include <ostream>
+
+namespace tavrix::cli {
+
+namespace {
+
+class ExportVerb final : public Verb {
+public:
+    int run(VerbContext& context, const std::vector<std::string>& args) override {
+        std::string input;
+        std::string output;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "-o" || args[i] == "--output") {
+                if (i + 1 == args.size()) return usageError(context, "export", "-o needs a file");
+                output = args[++i];
+            } else if (input.empty()) {
+                input = args[i];
+            } else {
+                return usageError(context, "export", "unexpected argument '" + args[i] + "'");
+            }
+        }
+        if (input.empty()) return usageError(context, "export", "export needs a FILE");
+
+        std::vector<std::uint8_t> file;
+        if (const int code = readInputFile(context, input, file); code != kExitOk) return code;
+        std::string error;
+        const auto json = profileJsonFromImage(file, error);
+        if (!json) {
+            context.err << "tavrixctl: " << input << ": " << error << "\n";
+            return kExitFailure;
+        }
+        const std::string text = json->dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        if (output.empty() || output == "-") {
+            context.out << text;
+            return kExitOk;
+        }
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
+        if (!writeFileBytesAtomically(output, std::span(begin, text.size()))) {
+            context.err << "tavrixctl: cannot write " << output << "\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Verb> makeExportVerb() {
+    return std::make_unique<ExportVerb>();
+}
+
+} // namespace tavrix::cli

@@ -1,0 +1,68 @@
+// tavrixctl import FILE.json -o OUT.fwc: a profile file from its JSON form. Nothing is written
+// unless the whole JSON form was good.
+#include "cli/json/ProfileJson.h"
+#include "cli/verbs/ConfigSupport.h"
+#include "profiles/AtomicFile.h"
+
+#include <ostream>
+
+namespace tavrix::cli {
+
+namespace {
+
+// Far larger than the JSON form of any profile file; keeps a stray huge input from being read.
+constexpr std::uintmax_t kMaxJsonBytes = 256u * 1024 * 1024;
+
+class ImportVerb final : public Verb {
+public:
+    int run(VerbContext& context, const std::vector<std::string>& args) override {
+        std::string input;
+        std::string output;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "-o" || args[i] == "--output") {
+                if (i + 1 == args.size()) return usageError(context, "import", "-o needs a file");
+                output = args[++i];
+            } else if (input.empty()) {
+                input = args[i];
+            } else {
+                return usageError(context, "import", "unexpected argument '" + args[i] + "'");
+            }
+        }
+        if (input.empty()) return usageError(context, "import", "import needs a FILE.json");
+        if (output.empty()) return usageError(context, "import", "import needs -o OUT.fwc");
+
+        std::vector<std::uint8_t> bytes;
+        switch (readFileBytes(input, bytes, kMaxJsonBytes)) {
+        case ReadResult::Ok:
+            break;
+        case ReadResult::Missing:
+        case ReadResult::CannotOpen:
+            context.err << "tavrixctl: cannot open " << input << "\n";
+            return kExitUsage;
+        case ReadResult::TooLarge:
+        case ReadResult::NoMemory:
+            context.err << "tavrixctl: " << input << ": too large\n";
+            return kExitFailure;
+        }
+        JsonImportError error;
+        const auto image = profileImageFromJsonText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+        if (!image) {
+            context.err << "tavrixctl: " << input << ": " << error.text() << "\n";
+            return kExitFailure;
+        }
+        if (!writeFileBytesAtomically(output, *image)) {
+            context.err << "tavrixctl: cannot write " << output << "\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Verb> makeImportVerb() {
+    return std::make_unique<ImportVerb>();
+}
+
+} // namespace tavrix::cli

@@ -1,0 +1,411 @@
+// tavrixctl's configuration verbs in-process against the in-process virtual keyboard: what
+// assign writes into the keyboard's key maps, what keys and macros read back, backup and
+// restore of the whole configuration, and validate, export and import of profile files.
+#include "cli/CliApp.h"
+#include "keys/EnglishKeyNames.h"
+#include "keys/KeyMap.h"
+#include "macros/MacroRecord.h"
+#include "profiles/ProfileFile.h"
+#include "tests/support/InProcessDeviceLibrary.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tavrix;
+using namespace tavrix::cli;
+namespace fs = std::filesystem;
+
+// Set while a test wants the keyboard to refuse the first key map write of a send.
+std::atomic<VirtualKeyboard*> gFailKeyMapWriteOn{nullptr};
+UsbRelayRequestWriteOneFn gRealWriteOne = nullptr;
+
+int writeOneFailingKeyMaps(const uint8_t descriptor[16], UsbRelayCallback callback, uint32_t tag,
+                           const uint8_t* data, int length, uint32_t key, int reserved) {
+    constexpr std::uint8_t kWriteKeyMap = 8;
+    if (VirtualKeyboard* keyboard = gFailKeyMapWriteOn.load();
+        keyboard && length > 3 && data[3] == kWriteKeyMap) {
+        keyboard->injectFault(VirtualKeyboard::FaultKind::StatusFF, 3);
+        gFailKeyMapWriteOn = nullptr;
+    }
+    return gRealWriteOne(descriptor, callback, tag, data, length, key, reserved);
+}
+
+class TestDeviceAccess final : public DeviceAccess {
+public:
+    explicit TestDeviceAccess(testsupport::InProcessDeviceLibrary& library)
+        : table_(library.table()) {
+        gRealWriteOne = table_.RequestWriteOne;
+        table_.RequestWriteOne = &writeOneFailingKeyMaps;
+    }
+    const device::DeviceLibrary* open(const GlobalOptions&, std::string&, int&) override {
+        return &table_;
+    }
+    device::TransactionTiming timing() const override { return {20ms, 0ms, 0ms, 0ms}; }
+
+private:
+    device::DeviceLibrary table_;
+};
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const fs::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+MacroRecord macro(std::u16string_view name, std::uint8_t cycles, std::vector<MacroAction> actions) {
+    MacroRecord m;
+    setMacroName(m, name);
+    m.cycles = cycles;
+    m.actionCount = static_cast<std::uint16_t>(actions.size());
+    std::copy(actions.begin(), actions.end(), m.actions.begin());
+    return m;
+}
+
+class ConfigVerbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("cli_config_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        gFailKeyMapWriteOn = nullptr;
+        fs::remove_all(dir_);
+    }
+
+    CliRun run(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        const int code = runCli(args, out, err, access_);
+        return {code, out.str(), err.str()};
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::vector<std::uint8_t> keyMap(int profile) {
+        const auto maps = library_.keyboard().area("keyMaps");
+        const auto begin = maps.begin() + profile * static_cast<std::ptrdiff_t>(kKeyMapBlockBytes);
+        return {begin, begin + static_cast<std::ptrdiff_t>(kKeyMapBlockBytes)};
+    }
+    // The matrix position of a key on the keyboard's own factory map.
+    std::size_t positionOf(KeyCode code) {
+        const auto bytes = library_.keyboard().area("defaultMatrix");
+        for (std::size_t p = 0; p < kKeyMapPositions; ++p)
+            if (entryKeyCode({bytes[3 * p], bytes[3 * p + 1], bytes[3 * p + 2]}) == code) return p;
+        ADD_FAILURE() << "key " << code << " is not on the factory map";
+        return 0;
+    }
+    std::vector<std::uint8_t> entryOf(int profile, KeyCode code) {
+        const auto map = keyMap(profile);
+        const std::size_t p = positionOf(code);
+        return {map[3 * p], map[3 * p + 1], map[3 * p + 2]};
+    }
+    nlohmann::json keysJson(int profile) {
+        CliRun r = run({"keys", "--json", "--profile", std::to_string(profile)});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return nlohmann::json::parse(r.out);
+    }
+    std::string assignmentOf(int profile, const std::string& key) {
+        const nlohmann::json keys = keysJson(profile);
+        for (const auto& entry : keys["keys"])
+            if (entry["key"] == key) return entry["assignment"];
+        return "(not listed)";
+    }
+
+    // A profile file with assignments in all three profiles and two macros, the first of
+    // which F1 of profile 0 plays.
+    std::string richFile() {
+        ProfileContent content;
+        content.header = defaultHeaderBlock();
+        content.header.tables[0][0x3B] = {AssignmentKind::PlayMacro, 2, 1, 0, 0};
+        content.header.tables[0][0x3A] = {AssignmentKind::SingleKey, 0, keycode::kLeftCtrl, 0, 0};
+        content.header.tables[1][0x01] = {AssignmentKind::Disabled, 0, 0, 0, 0};
+        content.header.tables[2][0x3C] = {AssignmentKind::Media, 0, 7, 0, 0};
+        content.macros.push_back(macro(u"Hello", 2, {{0, 0x23, 0}, {30, 0x23, 1}}));
+        content.macros.push_back(macro(u"World", 1, {{0, 0x11, 0}, {10, 0x11, 1}}));
+        content.macros[0].id = 1;
+        content.macros[1].id = 2;
+        content.header.tables[0][0x3B].value = 1;
+        auto image = buildProfileImage(content);
+        EXPECT_TRUE(image.has_value());
+        const std::string file = path("rich.fwc");
+        writeBytes(file, *image);
+        return file;
+    }
+
+    testsupport::InProcessDeviceLibrary library_;
+    TestDeviceAccess access_{library_};
+    fs::path dir_;
+};
+
+// ------------------------------------------------------------------------------- assign, keys
+
+struct AssignCase {
+    std::string key;
+    KeyCode code;
+    std::string action;
+    std::vector<std::uint8_t> entry; // what the keyboard's map holds afterwards
+    std::string shown;               // what keys prints for it
+};
+
+class AssignActionTest : public ConfigVerbTest, public ::testing::WithParamInterface<AssignCase> {};
+
+TEST_P(AssignActionTest, WritesTheEntryAndKeysReadsItBack) {
+    const AssignCase& c = GetParam();
+    const auto otherProfiles = std::make_pair(keyMap(1), keyMap(2));
+    CliRun r = run({"assign", c.key, c.action});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(entryOf(0, c.code), c.entry);
+    EXPECT_EQ(assignmentOf(0, englishKeyName(c.code)), c.shown);
+    // The active profile went alone.
+    EXPECT_EQ(std::make_pair(keyMap(1), keyMap(2)), otherProfiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, AssignActionTest,
+    ::testing::Values(
+        AssignCase{"Caps Lock", 0x3A, "key:Left Ctrl", {0x02, 0x01, 0x01}, "key:Left Ctrl"},
+        AssignCase{"caps lock", 0x3A, "key:a", {0x02, 0x02, 0x04}, "key:A"},
+        AssignCase{"F1", 0x3B, "disable", {0x00, 0x00, 0x00}, "disabled"},
+        AssignCase{"F2", 0x3C, "mouse:left", {0x01, 0x01, 0x01}, "mouse:left"},
+        AssignCase{"F3", 0x3D, "mouse:wheel-down", {0x01, 0x05, 0xFF}, "mouse:wheel-down"},
+        AssignCase{"F4", 0x3E, "media:mute", {0x03, 0xE2, 0x00}, "media:Mute"},
+        AssignCase{"F5", 0x3F, "function:3", {0x05, 0x05, 0x03}, "function:3"},
+        AssignCase{"F6", 0x40, "stop-macro", {0x05, 0x02, 0x00}, "stop-macro"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ConfigVerbTest, DefaultGivesTheFactoryEntryBackAndAKeyOnItselfStaysDefault) {
+    const auto factory = entryOf(0, 0x3A);
+    ASSERT_EQ(run({"assign", "Caps Lock", "key:A"}).code, 0);
+    ASSERT_NE(entryOf(0, 0x3A), factory);
+    ASSERT_EQ(run({"assign", "Caps Lock", "default"}).code, 0);
+    EXPECT_EQ(entryOf(0, 0x3A), factory);
+    EXPECT_EQ(assignmentOf(0, "Caps Lock"), "default");
+    CliRun r = run({"assign", "Caps Lock", "key:Caps Lock"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Profile 0: Caps Lock = default\n");
+}
+
+TEST_F(ConfigVerbTest, AnotherProfileChangesOnlyThatProfile) {
+    const auto before0 = keyMap(0);
+    const auto before1 = keyMap(1);
+    CliRun r = run({"assign", "--profile", "2", "Esc", "disable"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(entryOf(2, 0x01), (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(keyMap(0), before0);
+    EXPECT_EQ(keyMap(1), before1);
+    EXPECT_EQ(assignmentOf(2, "Esc"), "disabled");
+    EXPECT_EQ(assignmentOf(0, "Esc"), "default");
+}
+
+struct RefusedCase {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+};
+
+class AssignRefusedTest : public ConfigVerbTest,
+                          public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(AssignRefusedTest, SaysWhyAndWritesNothing) {
+    const RefusedCase& c = GetParam();
+    const auto maps = library_.keyboard().area("keyMaps");
+    CliRun r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(library_.keyboard().area("keyMaps"), maps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssignRefusedTest,
+    ::testing::Values(RefusedCase{{"assign", "Caps Lok", "key:A"}, 1, "close matches: Caps Lock"},
+                      RefusedCase{
+                          {"assign", "F1", "key:Lefft Ctrl"}, 1, "close matches: Left Ctrl"},
+                      RefusedCase{{"assign", "F1", "media:Mutte"}, 1, "close matches: Mute"},
+                      RefusedCase{{"assign", "F1", "macro:Nope"}, 1, "unknown macro 'Nope'"},
+                      RefusedCase{{"assign", "F1", "jump"}, 2, "unknown action 'jump'"},
+                      RefusedCase{{"assign", "F1", "function:11"}, 2, "from 0 to 10"},
+                      RefusedCase{{"assign", "F1", "mouse:side"}, 2, "unknown mouse function"},
+                      RefusedCase{{"assign", "F1", "macro:Hello*0"}, 2, "from 1 to 255"},
+                      RefusedCase{{"assign", "--profile", "3", "F1", "disable"}, 2, "0, 1 or 2"},
+                      RefusedCase{{"assign", "F1"}, 2, "KEY and ACTION"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// ------------------------------------------------------------------------------- macros
+
+TEST_F(ConfigVerbTest, MacrosAreListedPlayedAndTheirCountKeptWithTheMacro) {
+    ASSERT_EQ(run({"--yes", "restore", richFile()}).code, 0);
+    CliRun r = run({"macros", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto listed = nlohmann::json::parse(r.out);
+    ASSERT_EQ(listed["macros"].size(), 2u);
+    EXPECT_EQ(listed["macros"][0]["name"], "Hello");
+    EXPECT_EQ(listed["macros"][0]["cycles"], 2);
+    EXPECT_EQ(listed["macros"][0]["actions"][1],
+              (nlohmann::json{{"key", "H"}, {"action", "up"}, {"delayMs", 30}}));
+    EXPECT_EQ(assignmentOf(0, "F1"), "macro:Hello*2");
+
+    r = run({"assign", "F2", "macro:world*5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(entryOf(0, 0x3C), (std::vector<std::uint8_t>{0x05, 0x01, 0x01}));
+    EXPECT_EQ(assignmentOf(0, "F2"), "macro:World*5");
+    r = run({"macros"});
+    EXPECT_EQ(r.out, "ID   CYCLES  ACTIONS  NAME\n"
+                     "1    2       2        Hello\n"
+                     "2    5       2        World\n");
+}
+
+// ------------------------------------------------------------------------------- backup, restore
+
+TEST_F(ConfigVerbTest, ABackupRestoredAfterAResetGivesTheSameKeyMapsAndMacros) {
+    ASSERT_EQ(run({"--yes", "restore", richFile()}).code, 0);
+    ASSERT_EQ(run({"assign", "--profile", "1", "F5", "mouse:middle"}).code, 0);
+    const auto maps = library_.keyboard().area("keyMaps");
+    const auto macros = library_.keyboard().area("macros");
+
+    const std::string backup = path("backup.fwc");
+    CliRun r = run({"backup", backup});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(run({"validate", backup}).code, 0);
+
+    library_.keyboard().reset();
+    ASSERT_NE(library_.keyboard().area("keyMaps"), maps);
+    // Without --yes nothing is sent.
+    r = run({"restore", backup});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("add --yes"), std::string::npos) << r.err;
+    EXPECT_NE(library_.keyboard().area("keyMaps"), maps);
+
+    r = run({"restore", backup, "--yes"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(library_.keyboard().area("keyMaps"), maps);
+    EXPECT_EQ(library_.keyboard().area("macros"), macros);
+}
+
+TEST_F(ConfigVerbTest, RestoreReportsEveryOutcomeWithItsExitCode) {
+    auto broken = readBytes(richFile());
+    broken[31] ^= 1;
+    writeBytes(path("broken.fwc"), broken);
+    const auto factory = library_.keyboard().area("keyMaps");
+
+    CliRun r = run({"--yes", "restore", path("missing.fwc")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+
+    r = run({"--yes", "restore", path("broken.fwc")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("header checksum does not match"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("has not been changed"), std::string::npos) << r.err;
+    EXPECT_EQ(library_.keyboard().area("keyMaps"), factory);
+
+    library_.unplug();
+    r = run({"--yes", "restore", richFile()});
+    EXPECT_EQ(r.code, 3);
+    library_.plug();
+
+    gFailKeyMapWriteOn = &library_.keyboard();
+    r = run({"--yes", "restore", richFile()});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_NE(r.err.find("sending the configuration failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(result -102)"), std::string::npos) << r.err;
+}
+
+TEST_F(ConfigVerbTest, BackupWithoutKeyboardIsExit3AndWritesNothing) {
+    library_.unplug();
+    CliRun r = run({"backup", path("out.fwc")});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_FALSE(fs::exists(path("out.fwc")));
+    library_.plug();
+}
+
+// ------------------------------------------------------------------------------- files
+
+TEST_F(ConfigVerbTest, ValidateNamesTheTestThatFailed) {
+    const std::string good = richFile();
+    auto bytes = readBytes(good);
+    bytes[30] = 2;
+    bytes[31] = static_cast<std::uint8_t>(bytes[31] + 2);
+    writeBytes(path("flag.fwc"), bytes);
+    writeBytes(path("short.fwc"), std::span(bytes).first(32831));
+
+    struct Case {
+        std::string file;
+        int code;
+        std::string where; // "out" or "err"
+        std::string text;
+    };
+    const Case cases[] = {
+        {good, 0, "out", ": valid (2 macros, 0 text bytes)"},
+        {path("flag.fwc"), 1, "err", "invalid: flag byte above 1"},
+        {path("short.fwc"), 1, "err", "invalid: shorter than 32832 bytes"},
+        {path("none.fwc"), 2, "err", "cannot open"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = run({"validate", c.file});
+        EXPECT_EQ(r.code, c.code) << c.file;
+        EXPECT_NE((c.where == "out" ? r.out : r.err).find(c.text), std::string::npos)
+            << r.out << r.err;
+    }
+}
+
+TEST_F(ConfigVerbTest, ExportThenImportOfABackupIsByteIdentical) {
+    ASSERT_EQ(run({"--yes", "restore", richFile()}).code, 0);
+    const std::string backup = path("backup.fwc");
+    ASSERT_EQ(run({"backup", backup}).code, 0);
+    for (const std::string& file : {backup, richFile()}) {
+        ASSERT_EQ(run({"export", file, "-o", path("x.json")}).code, 0);
+        CliRun r = run({"import", path("x.json"), "-o", path("x.fwc")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(readBytes(path("x.fwc")), readBytes(file)) << file;
+    }
+    // Without -o the JSON form goes to standard output.
+    CliRun r = run({"export", backup});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(r.out)["format"], "tavrix-profile");
+}
+
+TEST_F(ConfigVerbTest, BadJsonIsExit1WithThePlaceAndNoFileIsWritten) {
+    writeText(path("bad.json"), R"({"format": "tavrix-profile", "version": 1,
+  "tables": [{"table": 0, "keys": [{"key": "Caps Lok", "kind": "disabled"}]}]})");
+    writeText(path("syntax.json"), "{\"format\": \"tavrix-profile\",\n\"version\": 1,,}");
+    const std::vector<std::uint8_t> old = {1, 2, 3};
+    writeBytes(path("old.fwc"), old);
+
+    CliRun r = run({"import", path("bad.json"), "-o", path("new.fwc")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("/tables/0/keys/0/key: unknown key name 'Caps Lok'"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(path("new.fwc")));
+
+    r = run({"import", path("syntax.json"), "-o", path("old.fwc")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("line 2, column"), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(path("old.fwc")), old);
+
+    EXPECT_EQ(run({"import", path("bad.json")}).code, 2); // no -o
+}
+
+} // namespace
