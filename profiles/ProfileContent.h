@@ -41,6 +41,11 @@ struct HeaderBlock {
     }
 };
 
+static_assert(sizeof(HeaderBlock) == kHeaderBlockSize,
+              "the header block mirrors the file's first bytes");
+static_assert(offsetof(HeaderBlock, infoBlock) == kProfileFileHeaderSize);
+static_assert(offsetof(HeaderBlock, tables) == kKeyTableOffset);
+
 // Records of these kinds carry a text, kept in the text slot of the same index.
 constexpr bool kindHasText(AssignmentKind kind) {
     return kind == AssignmentKind::LaunchProgram || kind == AssignmentKind::TextBlock;
