@@ -335,7 +335,7 @@ std::shared_ptr<const IniDocument> CIniFile::document() const {
     if (ec) return nullptr;
 
     std::lock_guard lock(mutex_);
-    if (cached_ && cachedSize_ == size && cachedTime_ == time) return cached_;
+    if (cached_ && cachedSize_ == size && cachedTime_ == time && !cachedRacy_) return cached_;
     const auto bytes = readWholeFile(path_, kIniMaxFileSize);
     if (!bytes) return nullptr;
     auto doc = std::make_shared<const IniDocument>(IniDocument::parse(*bytes));
@@ -344,6 +344,11 @@ std::shared_ptr<const IniDocument> CIniFile::document() const {
     cached_ = doc;
     cachedSize_ = bytes->size();
     cachedTime_ = time;
+    // Modification times advance in clock ticks of a few milliseconds, so a file changed
+    // within a tick of the read keeps its time and, when its size stays too, would look
+    // unchanged. A copy read that soon after the last change is not trusted: the file is read
+    // again until its time is safely in the past.
+    cachedRacy_ = std::filesystem::file_time_type::clock::now() - time < kRacyWindow;
     return doc;
 }
 

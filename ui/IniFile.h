@@ -15,6 +15,7 @@
 // (comments, other sections, order, line endings, encoding) and replaces the file as a whole.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -117,6 +118,8 @@ private:
     mutable std::shared_ptr<const IniDocument> cached_;
     mutable std::uintmax_t cachedSize_ = 0;
     mutable std::filesystem::file_time_type cachedTime_{};
+    mutable bool cachedRacy_ = false;
+    static constexpr std::chrono::seconds kRacyWindow{2};
 };
 
 // The leading "%d" number of `text`, or nothing when it does not start with one.

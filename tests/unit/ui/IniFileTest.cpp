@@ -196,6 +196,23 @@ TEST(IniFileRead, AnEditedFileIsSeenAtTheNextLookup) {
     EXPECT_EQ(file.readString("A", "k", "gone"), "gone");
 }
 
+TEST(IniFileRead, ASameSizeEditRightAfterAReadIsSeen) {
+    // Two writes within one tick of the file system clock: size and time alike stay the same
+    // (the time is put back explicitly, as a coarse clock would leave it); only the content
+    // tells them apart.
+    TempFolder dir;
+    const auto path = dir.write("t.ini", "[A]\nk=old\n");
+    const auto tick = std::filesystem::last_write_time(path);
+    CIniFile file(path);
+    EXPECT_EQ(file.readString("A", "k", ""), "old");
+    dir.write("t.ini", "[A]\nk=new\n");
+    std::filesystem::last_write_time(path, tick);
+    EXPECT_EQ(file.readString("A", "k", ""), "new");
+    dir.write("t.ini", "[A]\nk=NEW\n");
+    std::filesystem::last_write_time(path, tick);
+    EXPECT_EQ(file.readString("A", "k", ""), "NEW");
+}
+
 TEST(IniFileWrite, CreatesTheFileAndKeepsOtherContentOnLaterWrites) {
     TempFolder dir;
     const auto path = dir.file("wskb.ini");
