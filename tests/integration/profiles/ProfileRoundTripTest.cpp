@@ -192,6 +192,13 @@ TEST_F(ProfileRoundTrip, OnlyTheActiveProfileIsSentUnlessAllAreAsked) {
     }
     const auto sent = commandsSent();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 8), 7) << "one key map of seven packets";
+
+    // Without a known active profile nothing is sent.
+    KeyboardInfo unknown = keyboard;
+    unknown.activeProfile = -1;
+    library.keyboard().clearFrameLog();
+    EXPECT_EQ(sendToKeyboard(*store, false, *bridge, unknown, defaults, prompts, texts), 0);
+    EXPECT_TRUE(commandsSent().empty());
 }
 
 TEST_F(ProfileRoundTrip, MacrosThatDoNotFitAreNotSentAtAll) {
