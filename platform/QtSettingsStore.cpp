@@ -50,6 +50,10 @@ std::string QtSettingsStore::value(std::string_view section, std::string_view ke
     const auto settings = programSettings(file_);
     const QVariant v = settings->value(fullKey(section, key));
     if (!v.isValid()) return std::string(fallback);
+    // An INI value with a comma that nobody quoted (a file edited by hand) comes back as a
+    // list; the setting is still the one text.
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(',')).toStdString();
     return v.toString().toStdString();
 }
 

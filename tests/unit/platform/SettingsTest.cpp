@@ -27,6 +27,17 @@ TEST_F(SettingsFile, StoreKeepsStringsPerSectionAndGivesTheFallbackOtherwise) {
     EXPECT_EQ(readFlip(again), 1);
 }
 
+TEST_F(SettingsFile, CommasInValuesDoNotSplitThem) {
+    QtSettingsStore store(file());
+    store.setValue("PROFILES", "PROFILE01", "/tmp/a,b.fwc");
+    EXPECT_EQ(store.value("PROFILES", "PROFILE01", ""), "/tmp/a,b.fwc");
+    QFile edited(file());
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edited.write("[PROFILES]\nPROFILE02=/tmp/c,d.fwc\n");
+    edited.close();
+    EXPECT_EQ(QtSettingsStore(file()).value("PROFILES", "PROFILE02", ""), "/tmp/c,d.fwc");
+}
+
 TEST_F(SettingsFile, ValueNamesWithSlashesStayOneValue) {
     // The record-delays value is named by a language text, which may hold '/' or '\'.
     QtSettingsStore store(file());
