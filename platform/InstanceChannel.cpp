@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -70,7 +71,9 @@ bool InstanceChannel::listen(const SingleInstanceLock& lock) {
 void InstanceChannel::close() {
     if (!server_) return;
     server_->close(); // removes the socket file
-    delete server_;
+    // Connections being served (close() may be called from the frame handler) keep their
+    // sockets until control is back in the event loop, so they still get their answer.
+    server_->deleteLater();
     server_ = nullptr;
 }
 
@@ -144,7 +147,14 @@ void InstanceChannel::onReadyRead(QLocalSocket* socket) {
         return;
     }
     socket->setProperty(kBufferProperty, QVariant());
-    if (handler_) handler_(request, *frame);
+    // The handler may close the channel (KILL shuts the program down) or even destroy it.
+    const QPointer<InstanceChannel> self(this);
+    const QPointer<QLocalSocket> peer(socket);
+    if (handler_) {
+        const Handler handler = handler_;
+        handler(request, *frame);
+    }
+    if (!self || !peer) return;
     finish(socket, true);
 }
 

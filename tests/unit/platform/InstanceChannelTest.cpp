@@ -85,6 +85,37 @@ TEST_F(InstanceChannelTest, HandsOverOpenKillAndCommandsAndAnswersOne) {
     EXPECT_TRUE(reasons.isEmpty()) << reasons.join(QLatin1Char(',')).toStdString();
 }
 
+TEST_F(InstanceChannelTest, AHandlerThatClosesTheChannelStillAnswers) {
+    ASSERT_TRUE(channel.listen(lock));
+    channel.setHandler([this](InstanceRequest request, const InstanceFrame&) {
+        if (request == InstanceRequest::Kill) channel.close(); // as shutting down does
+    });
+    EXPECT_EQ(send(bytesOf({kKillMessage, kKillTag, 0})), char(1));
+    EXPECT_FALSE(channel.isListening());
+    EXPECT_FALSE(QFileInfo::exists(channel.socketPath()));
+}
+
+TEST(InstanceChannelLifetime, AHandlerMayDestroyTheChannel) {
+    test::qtApplication();
+    QTemporaryDir dir;
+    SingleInstanceLock lock{QStringLiteral("WR52T08C"), dir.path()};
+    ASSERT_EQ(lock.tryLock(), SingleInstanceLock::Result::Acquired);
+    auto* channel = new InstanceChannel(dir.filePath(QStringLiteral("c")));
+    ASSERT_TRUE(channel->listen(lock));
+    bool destroyed = false;
+    channel->setHandler([&](InstanceRequest, const InstanceFrame&) {
+        delete channel;
+        destroyed = true;
+    });
+    const QByteArray frame = bytesOf({kOpenMessage, kOpenTag, 0});
+    auto answer = std::async(std::launch::async,
+                             [&] { return sendInstanceBytes(frame, dir.filePath("c"), 10000); });
+    test::processEventsUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    answer.get(); // no answer can come from a destroyed channel; it must only not crash
+    EXPECT_TRUE(destroyed);
+}
+
 TEST_F(InstanceChannelTest, RefusesAWrongTag) {
     ASSERT_TRUE(channel.listen(lock));
     EXPECT_EQ(send(bytesOf({kOpenMessage, kKillTag, 0})), char(0));
