@@ -33,18 +33,52 @@ std::span<const std::uint8_t, kMacroRecordSize> macroBytes(std::span<const std::
     return file.subspan(kHeaderBlockSize + index * kMacroRecordSize).first<kMacroRecordSize>();
 }
 
-// The text that starts at `offset` (already even) of `area`: its length in units, or nothing
-// when the offset lies outside the area or no terminator follows inside it.
-std::optional<std::size_t> textLengthAt(std::span<const std::uint8_t> area, std::size_t offset,
-                                        ProfileFileProblem& problem) {
-    if (offset + 2 > area.size()) {
-        problem = ProfileFileProblem::TextOutside;
-        return std::nullopt;
+// Where the text of every launch/text record lies in the text area: its even offset and its
+// length in units up to the terminator. Offsets outside the area, or texts whose terminator is
+// not inside it, are a problem. Records may share texts and offsets come in any order, so the
+// offsets are sorted and the area is scanned once: a file cannot make this quadratic.
+struct TextSpan {
+    std::size_t record = 0;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+ProfileFileProblem locateTexts(std::span<const std::uint8_t> file,
+                               std::span<const std::uint8_t> area, std::vector<TextSpan>& spans) {
+    spans.clear();
+    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
+        const std::size_t at = kKeyTableOffset + i * kKeyAssignmentBytes;
+        if (!kindHasText(static_cast<AssignmentKind>(le::get16(file, at)))) continue;
+        const std::size_t offset = le::get32(file, at + 4) & ~std::uint32_t{1};
+        if (offset + 2 > area.size()) return ProfileFileProblem::TextOutside;
+        spans.push_back({i, offset, 0});
     }
-    for (std::size_t at = offset; at + 2 <= area.size(); at += 2)
-        if (le::get16(area, at) == 0) return (at - offset) / 2;
-    problem = ProfileFileProblem::TextUnterminated;
-    return std::nullopt;
+    std::vector<TextSpan*> byOffset;
+    byOffset.reserve(spans.size());
+    for (TextSpan& span : spans)
+        byOffset.push_back(&span);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const TextSpan* a, const TextSpan* b) { return a->offset < b->offset; });
+    std::optional<std::size_t> terminator; // the last terminator found, at or after the offsets
+    for (TextSpan* span : byOffset) {
+        if (!terminator || *terminator < span->offset) {
+            terminator.reset();
+            for (std::size_t at = span->offset; at + 2 <= area.size(); at += 2)
+                if (le::get16(area, at) == 0) {
+                    terminator = at;
+                    break;
+                }
+            if (!terminator) return ProfileFileProblem::TextUnterminated;
+        }
+        span->length = (*terminator - span->offset) / 2;
+    }
+    return ProfileFileProblem::None;
+}
+
+std::span<const std::uint8_t> textAreaOf(std::span<const std::uint8_t> file) {
+    const std::uint16_t macroCount = le::get16(file, profile_header::kMacroCount);
+    const std::uint32_t textSize = le::get32(file, profile_header::kTextSize);
+    return file.subspan(kHeaderBlockSize + kMacroRecordSize * macroCount, textSize);
 }
 
 void readHeaderBlock(std::span<const std::uint8_t> file, HeaderBlock& block) {
@@ -191,7 +225,9 @@ bool isFormatProblem(ProfileFileProblem problem) {
            problem != ProfileFileProblem::TooLarge;
 }
 
-ProfileFileProblem checkProfileImage(std::span<const std::uint8_t> file) {
+namespace {
+
+ProfileFileProblem checkImage(std::span<const std::uint8_t> file, std::vector<TextSpan>& spans) {
     using namespace profile_header;
     if (file.size() < kHeaderBlockSize) return ProfileFileProblem::TooSmall;
     if (file.size() >= kFourGiB) return ProfileFileProblem::TooLarge;
@@ -221,41 +257,34 @@ ProfileFileProblem checkProfileImage(std::span<const std::uint8_t> file) {
         if (le::get16(record, macro_record::kActionCount) > kMacroMaxActions)
             return ProfileFileProblem::BadMacroRecord;
     }
-    const auto area = file.subspan(kHeaderBlockSize + kMacroRecordSize * macroCount, textSize);
-    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
-        const std::size_t at = kKeyTableOffset + i * kKeyAssignmentBytes;
-        const auto kind = static_cast<AssignmentKind>(le::get16(file, at));
-        if (!kindHasText(kind)) continue;
-        ProfileFileProblem problem = ProfileFileProblem::None;
-        if (!textLengthAt(area, le::get32(file, at + 4) & ~std::uint32_t{1}, problem))
-            return problem;
-    }
-    return ProfileFileProblem::None;
+    return locateTexts(file, textAreaOf(file), spans);
+}
+
+} // namespace
+
+ProfileFileProblem checkProfileImage(std::span<const std::uint8_t> file) {
+    std::vector<TextSpan> spans;
+    return checkImage(file, spans);
 }
 
 std::optional<ProfileContent> parseProfileImage(std::span<const std::uint8_t> file,
                                                 ProfileFileProblem* problem) {
-    const ProfileFileProblem found = checkProfileImage(file);
+    std::vector<TextSpan> spans;
+    const ProfileFileProblem found = checkImage(file, spans);
     if (problem) *problem = found;
     if (found != ProfileFileProblem::None) return std::nullopt;
     ProfileContent content;
     readHeaderBlock(file, content.header);
     const std::uint16_t macroCount = le::get16(file, profile_header::kMacroCount);
-    const std::uint32_t textSize = le::get32(file, profile_header::kTextSize);
     content.macros.reserve(macroCount);
     for (std::size_t m = 0; m < macroCount; ++m)
         content.macros.push_back(loadMacroRecord(macroBytes(file, m)));
-    const auto area = file.subspan(kHeaderBlockSize + kMacroRecordSize * macroCount, textSize);
-    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
-        const KeyAssignment& record = content.header.record(i);
-        if (!kindHasText(record.kind)) continue;
-        const std::size_t offset = record.value & ~std::uint32_t{1};
-        ProfileFileProblem ignored = ProfileFileProblem::None;
-        const std::size_t length = *textLengthAt(area, offset, ignored); // checked above
-        std::u16string text(length, u'\0');
-        for (std::size_t k = 0; k < length; ++k)
-            text[k] = static_cast<char16_t>(le::get16(area, offset + 2 * k));
-        content.setText(i, std::move(text));
+    const auto area = textAreaOf(file);
+    for (const TextSpan& span : spans) {
+        std::u16string text(span.length, u'\0');
+        for (std::size_t k = 0; k < span.length; ++k)
+            text[k] = static_cast<char16_t>(le::get16(area, span.offset + 2 * k));
+        content.setText(span.record, std::move(text));
     }
     return content;
 }

@@ -170,6 +170,30 @@ TEST_F(ProfileFileTest, WriteThenLoadGivesTheSameContent) {
     EXPECT_TRUE(std::equal(againBytes.begin() + 32, againBytes.end(), firstBytes.begin() + 32));
 }
 
+TEST_F(ProfileFileTest, RecordsMaySharePartsOfTextsInAnyOrder) {
+    record(10).kind = AssignmentKind::LaunchProgram;
+    store->content.setText(10, u"first");
+    record(20).kind = AssignmentKind::TextBlock;
+    store->content.setText(20, u"second");
+    auto image = buildProfileImage(store->content);
+    ASSERT_TRUE(image);
+    // Record 30 shares record 20's text; record 5 (before both in record order) starts inside
+    // record 10's, at an odd offset that is rounded down to the character.
+    auto setRecord = [&](std::size_t i, AssignmentKind kind, std::uint32_t value) {
+        le::put16(*image, 64 + i * 16, static_cast<std::uint16_t>(kind));
+        le::put32(*image, 64 + i * 16 + 4, value);
+    };
+    setRecord(30, AssignmentKind::TextBlock, record(20).value);
+    setRecord(5, AssignmentKind::LaunchProgram, record(10).value + 3);
+    const auto parsed = parseProfileImage(*image);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed->texts[10], u"first");
+    EXPECT_EQ(*parsed->texts[20], u"second");
+    EXPECT_EQ(*parsed->texts[30], u"second");
+    EXPECT_EQ(*parsed->texts[5], u"irst");
+    EXPECT_EQ(parsed->textTotal, 12u + 14u + 14u + 10u);
+}
+
 TEST_F(ProfileFileTest, LaunchRecordWithoutTextStillWritesALoadableFile) {
     record(77).kind = AssignmentKind::TextBlock;
     record(77).value = 0xFFFF0; // no slot: would point outside any text area
