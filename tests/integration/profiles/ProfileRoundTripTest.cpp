@@ -265,6 +265,13 @@ TEST_F(ProfileRoundTrip, FailedDumpLeavesAnExistingFileAsItWas) {
     ASSERT_EQ(bridge->writeMacroMemory(broken), 1);
     EXPECT_EQ(dumpKeyboardToFile(*bridge, 0, defaults, path.string(), texts), 0);
 
+    // A length field too short to hold the header it is part of.
+    std::vector<std::uint8_t> shortLength(16, 0);
+    le::put16(shortLength, 0, 0x55AA);
+    le::put16(shortLength, 2, 8);
+    ASSERT_EQ(bridge->writeMacroMemory(shortLength), 1);
+    EXPECT_EQ(dumpKeyboardToFile(*bridge, 0, defaults, path.string(), texts), 0);
+
     // The keyboard stops answering half way through.
     ASSERT_EQ(bridge->writeMacroMemory(std::vector<std::uint8_t>(16, 0)), 1);
     library.keyboard().injectFault(VirtualKeyboard::FaultKind::StatusFF, 30);
