@@ -1,5 +1,6 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/PlatformLog.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <QDir>
@@ -37,7 +38,11 @@ bool socketPeerIsUser(qintptr descriptor, uint uid) {
 }
 
 InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
-    : QObject(parent), path_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {}
+    : QObject(parent), path_(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath)) {
+    connect(this, &InstanceChannel::rejected, this, [](const QString& reason) {
+        qCDebug(lcPlatform) << "instance channel refused a connection or frame:" << reason;
+    });
+}
 
 InstanceChannel::~InstanceChannel() {
     close();
@@ -61,6 +66,8 @@ bool InstanceChannel::listen(const SingleInstanceLock& lock) {
     server_->setMaxPendingConnections(kMaxOpenConnections);
     connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::onNewConnection);
     if (!server_->listen(path_)) {
+        qCDebug(lcPlatform) << "instance channel cannot listen at" << path_ << ":"
+                            << server_->errorString();
         delete server_;
         server_ = nullptr;
         return false;

@@ -1,5 +1,7 @@
 #include "platform/SingleInstanceLock.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -31,7 +33,10 @@ QString runtimeFolder() {
     if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) return {};
     // Someone else may have made the folder first (or a link in its place): use it only when
     // it is ours and private, so no other user can see or take the lock and the channel.
-    if (!isPrivateFolder(fallback)) return {};
+    if (!isPrivateFolder(fallback)) {
+        qCDebug(lcPlatform) << "runtime folder" << fallback << "is not a private folder of ours";
+        return {};
+    }
     return QFile::decodeName(fallback);
 }
 
