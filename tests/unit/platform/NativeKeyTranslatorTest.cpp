@@ -139,8 +139,10 @@ QGuiApplication& guiApplication() {
     static char name[] = "tavrix-key-test";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing a GUI application down during static destruction, after Qt's
+    // own globals are gone, crashes.
+    static auto* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 TEST(KeyEventTranslation, UsesTheNativeScanCodeAndTheEventState) {
