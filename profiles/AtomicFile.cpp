@@ -60,7 +60,15 @@ bool writeFileBytesAtomically(const std::filesystem::path& path,
         out.close();
         ok = ok && !out.fail();
     }
-    if (ok) ok = io.replace(temp, path);
+    if (ok) {
+        // The new file takes the old one's place, so it keeps the old one's permissions too
+        // (a private backup stays private).
+        std::error_code error;
+        const auto old = std::filesystem::status(path, error);
+        if (!error && std::filesystem::is_regular_file(old))
+            std::filesystem::permissions(temp, old.permissions(), error);
+        ok = io.replace(temp, path);
+    }
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);

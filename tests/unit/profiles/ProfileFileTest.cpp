@@ -439,6 +439,16 @@ TEST_F(ProfileFileTest, CacheIsRewrittenButNeverCreated) {
     EXPECT_EQ(fs::file_size(cache), 32832u + 16512u);
 }
 
+TEST_F(ProfileFileTest, RewrittenFileKeepsItsPermissions) {
+    const fs::path path = folder / "private.fwc";
+    ASSERT_EQ(writeDefaultProfileFile(path.string()), 1);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    store->content.macros.push_back(createMacro(u"x", {}));
+    ASSERT_TRUE(writeProfileFile(*store, true, path.string()));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::file_size(path), 32832u + 16512u);
+}
+
 TEST_F(ProfileFileTest, WriteIntoAMissingFolderFails) {
     EXPECT_FALSE(writeProfileFile(*store, true, (folder / "no/such/folder.fwc").string()));
     EXPECT_EQ(writeDefaultProfileFile((folder / "no/such/folder.fwc").string()), 0);
