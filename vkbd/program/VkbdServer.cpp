@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +26,7 @@ extern "C" void onStopSignal(int) {
 }
 
 constexpr int kClientSendTimeoutMs = 1000;
+constexpr auto kSpinWindow = std::chrono::microseconds(150);
 
 // "0x0401" (hex) or "1025" (decimal); a leading zero does not mean octal here.
 std::optional<unsigned long> parseNumber(const std::string& text, unsigned long max) {
@@ -165,6 +167,8 @@ bool VkbdServer::open() {
 
 int VkbdServer::run() {
     std::signal(SIGPIPE, SIG_IGN);
+    // Timers of this thread fire when asked instead of within the default 50 us of slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     sigset_t blocked, previous;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGINT);
@@ -192,8 +196,12 @@ int VkbdServer::run() {
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
         if (!replies_.empty()) {
-            const auto left =
-                std::max(Clock::duration::zero(), replies_.front().due - Clock::now());
+            // The timer wakes late by up to ~150 us (slack and wake-up latency), which would
+            // show as latency the keyboard was never asked for. So the wait ends early and
+            // the last stretch is spent polling without blocking: the reply leaves within a
+            // few microseconds of its due time, for at most kSpinWindow of CPU per packet.
+            auto left = std::max(Clock::duration::zero(), replies_.front().due - Clock::now());
+            left = left > kSpinWindow ? left - kSpinWindow : Clock::duration::zero();
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
             timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
             timeout.tv_nsec = static_cast<long>(ns % 1000000000);
