@@ -37,6 +37,10 @@ using Json = nlohmann::ordered_json;
 // are not carried.
 std::optional<Json> profileJsonFromImage(std::span<const std::uint8_t> image, std::string& error);
 
+// The text export writes: indented, with every object that holds only plain values (a key
+// record, a macro action) on one line, so a long macro stays readable. Ends with a newline.
+std::string profileJsonText(const Json& json);
+
 // Where an import went wrong: a JSON pointer ("/tables/0/keys/3/target") for a field, or
 // "line L, column C" for text that is not JSON; and what was wrong there.
 struct JsonImportError {

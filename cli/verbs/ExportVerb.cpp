@@ -34,7 +34,7 @@ public:
             context.err << "tavrixctl: " << input << ": " << error << "\n";
             return kExitFailure;
         }
-        const std::string text = json->dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        const std::string text = profileJsonText(*json);
         if (output.empty() || output == "-") {
             context.out << text;
             return kExitOk;

@@ -149,7 +149,7 @@ class ProfileJsonRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(ProfileJsonRoundTrip, ImportOfTheExportGivesTheSameBytes) {
     const std::vector<std::uint8_t> image = GetParam().image();
     ASSERT_EQ(checkProfileImage(image), ProfileFileProblem::None);
-    const std::string text = exported(image).dump(2);
+    const std::string text = cli::profileJsonText(exported(image));
     cli::JsonImportError error;
     const auto back = cli::profileImageFromJsonText(text, error);
     ASSERT_TRUE(back.has_value()) << error.text();
