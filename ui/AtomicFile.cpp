@@ -43,6 +43,11 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         }
     }
     std::error_code ec;
+    // The new file takes the old one's permissions, so a file the person made private stays so.
+    const auto old = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::is_regular_file(old))
+        std::filesystem::permissions(temp, old.permissions(), ec);
+    ec.clear();
     std::filesystem::rename(temp, path, ec);
     if (ec) {
         std::error_code ignored;

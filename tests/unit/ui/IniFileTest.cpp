@@ -226,6 +226,17 @@ TEST(IniFileWrite, CreatesTheFileAndKeepsOtherContentOnLaterWrites) {
     EXPECT_EQ(file.readString("KEYCOLOR", "DengCheck", ""), "0");
 }
 
+TEST(IniFileWrite, KeepsTheFilesPermissions) {
+    TempFolder dir;
+    const auto path = dir.write("private.ini", "[S]\nk=1\n");
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    CIniFile file(path);
+    ASSERT_TRUE(file.writeString("S", "k", "2"));
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(IniFileWrite, LeavesNoTemporaryFilesBehind) {
     TempFolder dir;
     CIniFile file(dir.file("a.ini"));
