@@ -107,18 +107,18 @@ std::string formatWithInteger(std::string_view format, long long value) {
 
     // A format of our own making: checked flags, bounded width and precision, and the
     // argument type always matching the length modifier we write.
-    std::string spec = "%" + c->flags;
-    if (c->width >= 0) spec += std::to_string(c->width);
-    if (c->precision >= 0) spec += "." + std::to_string(c->precision);
-    spec += "ll";
-    spec.push_back(c->letter);
+    std::string ownFormat = "%" + c->flags;
+    if (c->width >= 0) ownFormat += std::to_string(c->width);
+    if (c->precision >= 0) ownFormat += "." + std::to_string(c->precision);
+    ownFormat += "ll";
+    ownFormat.push_back(c->letter);
 
     char buffer[2 * kMaxTextChars + 64];
     int written;
     if (c->letter == 'd' || c->letter == 'i')
-        written = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+        written = std::snprintf(buffer, sizeof buffer, ownFormat.c_str(), value);
     else
-        written = std::snprintf(buffer, sizeof buffer, spec.c_str(),
+        written = std::snprintf(buffer, sizeof buffer, ownFormat.c_str(),
                                 static_cast<unsigned long long>(value));
     if (written < 0) return asItStands(format);
 
