@@ -184,6 +184,7 @@ int VkbdServer::run() {
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGTERM);
 
+    gStop = 0;
     std::printf("tavrix-vkbd: serving %s (state %s)\n", options_.socketPath.c_str(),
                 options_.statePath.c_str());
     std::fflush(stdout);
