@@ -77,11 +77,7 @@ public:
             store->content.macros[*parsed->macroIndex].cycles =
                 static_cast<std::uint8_t>(parsed->playCount);
 
-        // Only the active profile goes alone; another profile is sent with the other two,
-        // which were just read back.
-        const bool allProfiles = *profile != session.info.activeProfile;
-        if (const int exit = sendStore(context, session, *store, allProfiles, texts);
-            exit != kExitOk)
+        if (const int exit = sendStore(context, session, *store, *profile, texts); exit != kExitOk)
             return exit;
         context.out << "Profile " << *profile << ": " << portableKeyName(*code) << " = "
                     << describeAssignment(parsed->record, row, store->content.macros) << "\n";

@@ -1,6 +1,8 @@
 // tavrixctl backup OUT.fwc: the keyboard's key maps and macros into a profile file.
 #include "cli/verbs/ConfigSupport.h"
+#include "device/DeviceBridge.h"
 
+#include <array>
 #include <ostream>
 
 namespace tavrix::cli {
@@ -23,6 +25,11 @@ public:
         if (dumpKeyboardToFile(*session.bridge, session.info.activeProfile, session.defaults, path,
                                texts) != 1) {
             // The dump tells only that it failed; an existing file at the path is unchanged.
+            // A keyboard that no longer answers is told apart by asking it once more.
+            std::array<std::uint8_t, device::kInfoBlockSize> block{};
+            if (const int result = session.bridge->readInfoBlock(block);
+                result != device::kResultSuccess)
+                return context.transactionFailed("backup", result);
             context.err << "tavrixctl: backup failed: the keyboard's configuration could not be "
                            "read, or "
                         << path << " could not be written\n";

@@ -196,10 +196,12 @@ int readKeyboardContent(VerbContext& context, KeyboardSession& session, const Te
     return readMacros(context, session, texts, content.macros);
 }
 
-int sendStore(VerbContext& context, KeyboardSession& session, ProfileStore& store, bool allProfiles,
-              const TextLookup& texts) {
+int sendStore(VerbContext& context, KeyboardSession& session, ProfileStore& store,
+              std::optional<int> onlyProfile, const TextLookup& texts) {
     // The steps of sendToKeyboard, with a device that remembers which write failed: a command
-    // line reports the result code, where the window only needs to know it failed.
+    // line reports the result code, where the window only needs to know it failed. The single
+    // profile goes where the send of the active profile would go, so a change to another
+    // profile rewrites only that profile's map and leaves the other two as the keyboard has them.
     std::lock_guard storeLock(store.lock);
     const auto snapshotLock = takeSendSnapshot(store);
     const SendSnapshot& snapshot = store.snapshot;
@@ -207,7 +209,7 @@ int sendStore(VerbContext& context, KeyboardSession& session, ProfileStore& stor
     KeyMapSendInput input;
     input.tables = snapshot.header.tables;
     input.defaults = &session.defaults;
-    input.activeProfile = session.info.activeProfile;
+    input.activeProfile = onlyProfile.value_or(session.info.activeProfile);
     input.macroSpace = {sizes.full, sizes.bare, session.info.macroCapacity};
     input.buildMacroBlock = [&snapshot,
                              &sizes](bool withNames) -> std::optional<std::vector<std::uint8_t>> {
@@ -219,7 +221,7 @@ int sendStore(VerbContext& context, KeyboardSession& session, ProfileStore& stor
         return static_cast<std::size_t>(macroIndexOfId(store, id));
     };
     RecordingKeyMapDevice device(*session.bridge);
-    if (encodeKeyMaps(allProfiles, input, device, context.prompts, texts)) return kExitOk;
+    if (encodeKeyMaps(!onlyProfile, input, device, context.prompts, texts)) return kExitOk;
     if (device.firstFailure)
         return context.transactionFailed("sending the configuration", *device.firstFailure);
     context.err << "tavrixctl: nothing was sent to the keyboard\n";

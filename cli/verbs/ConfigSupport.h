@@ -72,11 +72,12 @@ int readMacros(VerbContext& context, KeyboardSession& session, const TextLookup&
 int readKeyboardContent(VerbContext& context, KeyboardSession& session, const TextLookup& texts,
                         ProfileContent& content);
 
-// Sends the store as sendToKeyboard does, keeping the result code of the first write that
-// failed. kExitOk when everything was written; otherwise the message is printed and the exit
-// code returned (kExitFailure when the macros did not fit and nothing was sent).
-int sendStore(VerbContext& context, KeyboardSession& session, ProfileStore& store, bool allProfiles,
-              const TextLookup& texts);
+// Sends the store's macro list and key maps as sendToKeyboard does, keeping the result code of
+// the first write that failed: the key maps of profiles 0..2 (`onlyProfile` empty) or of the one
+// profile given. kExitOk when everything was written; otherwise the message is printed and the
+// exit code returned (kExitFailure when the macros did not fit and nothing was sent).
+int sendStore(VerbContext& context, KeyboardSession& session, ProfileStore& store,
+              std::optional<int> onlyProfile, const TextLookup& texts);
 
 // A profile number from --profile: 0..2, else nothing.
 std::optional<int> parseProfileNumber(std::string_view text);

@@ -60,7 +60,8 @@ public:
 
         KeyboardSession session;
         if (const int code = openKeyboard(context, session); code != kExitOk) return code;
-        if (const int code = sendStore(context, session, *store, true, texts); code != kExitOk)
+        if (const int code = sendStore(context, session, *store, std::nullopt, texts);
+            code != kExitOk)
             return code;
         context.out << "Restored " << path << " to the keyboard (" << store->content.macros.size()
                     << " macros)\n";

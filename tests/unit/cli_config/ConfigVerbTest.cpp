@@ -212,8 +212,13 @@ TEST_F(ConfigVerbTest, DefaultGivesTheFactoryEntryBackAndAKeyOnItselfStaysDefaul
 TEST_F(ConfigVerbTest, AnotherProfileChangesOnlyThatProfile) {
     const auto before0 = keyMap(0);
     const auto before1 = keyMap(1);
+    library_.keyboard().clearFrameLog();
     CliRun r = run({"assign", "--profile", "2", "Esc", "disable"});
     ASSERT_EQ(r.code, 0) << r.err;
+    // One map of 378 bytes goes out in 56-byte chunks: seven key map writes, not 21.
+    const auto frames = library_.keyboard().frameLog();
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f[3] == 8; }),
+              7);
     EXPECT_EQ(entryOf(2, 0x01), (std::vector<std::uint8_t>{0, 0, 0}));
     EXPECT_EQ(keyMap(0), before0);
     EXPECT_EQ(keyMap(1), before1);
