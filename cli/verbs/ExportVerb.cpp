@@ -1,7 +1,9 @@
 // tavrixctl export FILE.fwc [-o OUT.json]: the JSON form of a profile file.
 #include "cli/json/ProfileJson.h"
 #include "cli/verbs/ConfigSupport.h"
+#include "macros/LittleEndian.h"
 #include "profiles/AtomicFile.h"
+#include "profiles/ProfileFile.h"
 
 #include <ostream>
 
@@ -34,6 +36,13 @@ public:
             context.err << "tavrixctl: " << input << ": " << error << "\n";
             return kExitFailure;
         }
+        // Bytes behind the header's total size belong to no part of the file; say so rather
+        // than drop them silently.
+        const std::uint32_t total = le::get32(file, profile_header::kTotalSize);
+        if (file.size() > total)
+            context.err << "tavrixctl: " << input << ": " << file.size() - total
+                        << " bytes past the file's end (its header gives " << total
+                        << " bytes) are left out\n";
         const std::string text = profileJsonText(*json);
         if (output.empty() || output == "-") {
             context.out << text;

@@ -386,6 +386,13 @@ TEST_F(ConfigVerbTest, ExportThenImportOfABackupIsByteIdentical) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(readBytes(path("x.fwc")), readBytes(file)) << file;
     }
+    // Bytes behind the header's total size are named, not carried.
+    auto longer = readBytes(backup);
+    longer.push_back(0x55);
+    writeBytes(path("longer.fwc"), longer);
+    CliRun extra = run({"export", path("longer.fwc"), "-o", path("longer.json")});
+    EXPECT_EQ(extra.code, 0);
+    EXPECT_NE(extra.err.find("1 bytes past the file's end"), std::string::npos) << extra.err;
     // Without -o the JSON form goes to standard output.
     CliRun r = run({"export", backup});
     EXPECT_EQ(r.code, 0);
