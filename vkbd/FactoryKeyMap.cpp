@@ -3,9 +3,11 @@
 // Positions run column by column, eight per column. The first eight columns (0..62) hold the
 // left half of the board and the right-hand modifiers of the bottom row; the remaining
 // positions hold the right half, the navigation block, the number pad and the extra ISO key,
-// and the last three the first macro keys. Entry forms: 02 02 u a keyboard usage, 02 01 bits
-// a modifier, 06 A2 n macro-key slot n, 05 02 02 the Fn key, 05 00 00 a position wired to
-// nothing the host may remap.
+// and the last three macro keys. The six positions that the tool's built-in map leaves as
+// 05 00 00 (no key it can name) carry the first six macro keys: that keeps every key, Fn and
+// empty position of the first eight columns where the tool expects them before it has read this
+// map, and still gives all nine macro keys a place. Entry forms: 02 02 u a keyboard usage,
+// 02 01 bits a modifier, 06 A2 n macro-key slot n, 05 02 02 the Fn key.
 #include "vkbd/VirtualKeyboard.h"
 
 #include <iterator>
@@ -19,7 +21,6 @@ struct Entry {
 };
 
 constexpr Entry none{0x00, 0x00, 0x00};
-constexpr Entry reserved{0x05, 0x00, 0x00};
 constexpr Entry fn{0x05, 0x02, 0x02};
 constexpr Entry key(std::uint8_t usage) {
     return {0x02, 0x02, usage};
@@ -32,8 +33,8 @@ constexpr Entry macroSlot(std::uint8_t n) {
 }
 
 constexpr Entry kPositions[] = {
-    // 0..7
-    reserved, reserved, reserved, reserved, reserved, reserved, none, none,
+    // 0..7: macro keys G1..G6
+    macroSlot(1), macroSlot(2), macroSlot(3), macroSlot(4), macroSlot(5), macroSlot(6), none, none,
     // 8..15: Esc, grave, Tab, Caps Lock, left Shift, left Ctrl
     key(0x29), key(0x35), key(0x2B), key(0x39), modifier(0x02), modifier(0x01), none, none,
     // 16..23: F1, 1, Q, A, Z, left Win
@@ -70,8 +71,8 @@ constexpr Entry kPositions[] = {
     key(0x59), key(0x5A), key(0x5B), key(0x58),
     // 120..122: pad 0, pad full stop, the ISO key next to left Shift
     key(0x62), key(0x63), key(0x64),
-    // 123..125: the macro keys that fit the matrix
-    macroSlot(1), macroSlot(2), macroSlot(3)};
+    // 123..125: macro keys G7..G9
+    macroSlot(7), macroSlot(8), macroSlot(9)};
 static_assert(std::size(kPositions) * 3 == VirtualKeyboard::kKeyMapSize);
 
 std::array<std::uint8_t, VirtualKeyboard::kKeyMapSize> buildFactoryKeyMap() {

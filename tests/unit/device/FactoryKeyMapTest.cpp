@@ -43,10 +43,17 @@ const std::map<std::size_t, Entry> kBuiltInDefault = {
     {60, key(0x11)}, {61, key(0x65)}, {62, key(0x48)},
 };
 
+// Every key, Fn and empty position of the first 63 is where the built-in default puts it; the
+// positions the default marks 05 00 00 name no key there and carry macro keys here.
 TEST(FactoryKeyMapTest, FirstSixtyThreePositionsMatchTheBuiltInDefault) {
     ASSERT_EQ(kBuiltInDefault.size(), 63u);
-    for (const auto& [position, entry] : kBuiltInDefault)
-        EXPECT_EQ(at(position), entry) << "position " << position;
+    for (const auto& [position, entry] : kBuiltInDefault) {
+        if (entry == Entry{5, 0, 0})
+            EXPECT_EQ(at(position), (Entry{0x06, 0xA2, static_cast<std::uint8_t>(position + 1)}))
+                << "position " << position;
+        else
+            EXPECT_EQ(at(position), entry) << "position " << position;
+    }
 }
 
 // The keys of the main window's 105 key buttons, as the keyboard codes them: the usage of the
@@ -109,12 +116,12 @@ TEST(FactoryKeyMapTest, HoldsFnAndMacroKeysAndNothingUnexpected) {
             ++fn;
         } else if (e[0] == 0x06 && e[1] == 0xA2) {
             EXPECT_TRUE(slots.insert(e[2]).second) << "slot twice " << int(e[2]);
-        } else if (e != kNone && e != Entry{5, 0, 0}) {
+        } else if (e != kNone) {
             EXPECT_TRUE(keys.count(e)) << "position " << p << " holds an unknown entry";
         }
     }
     EXPECT_EQ(fn, 1);
-    EXPECT_EQ(slots, (std::set<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(slots, (std::set<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST(FactoryKeyMapTest, IsTheDefaultMatrixAndEveryProfilesFactoryMap) {
