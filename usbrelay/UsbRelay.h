@@ -45,8 +45,9 @@ typedef struct UsbRelayEventRecord {
  * Must return 1. */
 typedef int (*UsbRelayCallback)(const UsbRelayEventRecord* event);
 
-/* Selects the library's back-end (TAVRIX_DEVICE=virtual or hidapi) and starts it.
- * Result > 0 on success. */
+/* Selects the library's back-end (TAVRIX_DEVICE=virtual, or hidapi when unset) and starts it.
+ * Result > 0 on success; 0 for an unknown TAVRIX_DEVICE or a HID layer that does not start.
+ * A second Init while running returns 1 and changes nothing. */
 typedef int (*UsbRelayInitFn)(int reserved);
 /* Diagnostics switch; level 0 is silent. */
 typedef int (*UsbRelayDebugFn)(int level);
@@ -56,7 +57,9 @@ typedef int (*UsbRelayEndFn)(void);
 typedef int (*UsbRelayRequestGetDeviceCountFn)(const uint8_t descriptor[16],
                                                UsbRelayCallback callback, uint32_t tag,
                                                uint32_t key, int reserved);
-/* Removes a registered request; unit id 0 (never registered) is accepted and does nothing. */
+/* Removes a registered request: 1 when it was removed; unit id 0 (never registered) is
+ * accepted, does nothing and returns 1; an unknown unit id returns 0. No event reaches a
+ * request after it was removed. */
 typedef int (*UsbRelayDeleteRequestFromUnitIdFn)(uint32_t unitId);
 /* Removes every request registered with `callback`. */
 typedef int (*UsbRelayDeleteRequestFromHandleFn)(UsbRelayCallback callback);
@@ -68,7 +71,8 @@ typedef int (*UsbRelayRequestWriteFn)(const uint8_t descriptor[16], UsbRelayCall
 typedef int (*UsbRelayRequestWriteOneFn)(const uint8_t descriptor[16], UsbRelayCallback callback,
                                          uint32_t tag, const uint8_t* data, int length,
                                          uint32_t key, int reserved);
-/* Registers a status (output report) write; the unit id is written to *unitId. */
+/* Sends a status (output report) and registers it under a new unit id written to *unitId.
+ * Result > 0 when the report was sent. RequestStatusGet returns the last one sent. */
 typedef int (*UsbRelayRequestStatusWriteFn)(const uint8_t descriptor[16], UsbRelayCallback callback,
                                             uint32_t tag, const uint8_t* data, int length,
                                             uint32_t key, uint32_t* unitId);
@@ -76,7 +80,10 @@ typedef int (*UsbRelayRequestStatusWriteFn)(const uint8_t descriptor[16], UsbRel
 typedef int (*UsbRelayRequestStatusGetFn)(const uint8_t descriptor[16], uint8_t* data,
                                           int capacity);
 /* Registers a read; every report the interface sends arrives as event kind 1, and every change
- * in the number of matching keyboards as event kind 0. The unit id is written to *unitId. */
+ * in the number of matching keyboards as event kind 0. The unit id is written to *unitId.
+ * Result 1 when registered, 0 when refused (wrong key, no callback, unknown interface).
+ * Events of all requests arrive on one library thread, in order; a callback may call back
+ * into the library. */
 typedef int (*UsbRelayRequestAsyncReadFn)(const uint8_t descriptor[16], UsbRelayCallback callback,
                                           uint32_t tag, uint32_t key, uint32_t* unitId);
 /* Feature reports are not used by the keyboard; always 0. */
