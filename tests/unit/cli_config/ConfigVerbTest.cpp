@@ -40,16 +40,26 @@ int writeOneFailingKeyMaps(const uint8_t descriptor[16], UsbRelayCallback callba
 class TestDeviceAccess final : public DeviceAccess {
 public:
     explicit TestDeviceAccess(testsupport::InProcessDeviceLibrary& library)
-        : table_(library.table()) {
+        : library_(library), table_(library.table()) {
         gRealWriteOne = table_.RequestWriteOne;
         table_.RequestWriteOne = &writeOneFailingKeyMaps;
     }
     const device::DeviceLibrary* open(const GlobalOptions&, std::string&, int&) override {
         return &table_;
     }
-    device::TransactionTiming timing() const override { return {20ms, 0ms, 0ms, 0ms}; }
+    // Every run of tavrixctl brings up a bridge of its own. The real library's End drops the
+    // process's requests; the in-process one keeps them, and a reply would then reach the next
+    // run's bridge once per earlier run and be taken for the answer to a later chunk.
+    void close() override {
+        table_.DeleteRequestFromHandle(&device::deviceCallback);
+        library_.waitIdle();
+    }
+    // No test here lets a reply go missing, so a generous wait only matters on a loaded
+    // machine, where a short one would turn a slow reply into a failed transaction.
+    device::TransactionTiming timing() const override { return {2000ms, 0ms, 0ms, 0ms}; }
 
 private:
+    testsupport::InProcessDeviceLibrary& library_;
     device::DeviceLibrary table_;
 };
 
