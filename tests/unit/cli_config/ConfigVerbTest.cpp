@@ -341,6 +341,23 @@ TEST_F(ConfigVerbTest, RestoreReportsEveryOutcomeWithItsExitCode) {
     EXPECT_EQ(r.code, 3);
     library_.plug();
 
+    // Macros that do not fit the keyboard's 4096 bytes even without names: nothing is sent.
+    ProfileContent big;
+    big.header = defaultHeaderBlock();
+    for (std::uint16_t id = 1; id <= 2; ++id) {
+        big.macros.push_back(macro(u"long", 1, std::vector<MacroAction>(600, {10, 0x1E, 0})));
+        big.macros.back().id = id;
+    }
+    writeBytes(path("big.fwc"), *buildProfileImage(big));
+    library_.keyboard().clearFrameLog();
+    r = run({"--yes", "restore", path("big.fwc")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("do not fit in the keyboard's memory"), std::string::npos) << r.err;
+    const auto frames = library_.keyboard().frameLog();
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const auto& f) {
+        return f[3] == 8 || f[3] == 10; // key map or macro memory writes
+    }));
+
     gFailKeyMapWriteOn = &library_.keyboard();
     r = run({"--yes", "restore", richFile()});
     EXPECT_EQ(r.code, 4);
