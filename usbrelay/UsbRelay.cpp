@@ -61,14 +61,16 @@ std::uint32_t keyOf(const std::uint8_t* descriptor, UsbRelayCallback callback, s
                             std::span<const std::uint8_t>(data, size));
 }
 
-class Relay final : public BackendEvents {
+class Relay final : public BackendEvents, public std::enable_shared_from_this<Relay> {
 public:
     Relay(std::unique_ptr<Backend> backend, int debug)
         : backend_(std::move(backend)), debug_(debug) {}
 
     bool start() {
         if (!backend_->start(*this)) return false;
-        dispatcher_ = std::thread([this] { dispatchLoop(); });
+        // The thread keeps the relay alive: End called from inside a callback detaches it, and
+        // it must still find its state when the callback returns.
+        dispatcher_ = std::thread([self = shared_from_this()] { self->dispatchLoop(); });
         return true;
     }
 

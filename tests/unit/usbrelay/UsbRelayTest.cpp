@@ -432,6 +432,29 @@ TEST_F(UsbRelayTest, CallsBeforeInitAndAfterEndDoNothing) {
               0);
 }
 
+std::atomic<bool> gEnded{false};
+int endFromCallback(const UsbRelayEventRecord* event) {
+    recordEvent(event);
+    End();
+    gEnded = true;
+    return 1;
+}
+
+TEST_F(UsbRelayTest, EndFromInsideACallbackStopsTheLibrary) {
+    startFake();
+    std::uint32_t unit = 0;
+    ASSERT_EQ(RequestAsyncRead(kConsumer.data(), &endFromCallback, kConsTag,
+                               keyOf(kConsumer, &endFromCallback, kConsTag), &unit),
+              1);
+    fake_->push(MsgType::Data, {1, 0x01, 0x04});
+    ASSERT_EQ(waitForEvents(1).size(), 1u);
+    for (int i = 0; i < 500 && !gEnded; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(gEnded);
+    EXPECT_EQ(RequestGetDeviceCount(kControl.data(), nullptr, 0, keyOf(kControl, nullptr, 0), 0),
+              0);
+}
+
 TEST_F(UsbRelayTest, AnUnknownBackEndIsAnInitFailure) {
     ::setenv("TAVRIX_DEVICE", "carrier-pigeon", 1);
     EXPECT_EQ(Init(0), 0);
