@@ -10,8 +10,6 @@
 #include <array>
 #include <cstdio>
 #include <initializer_list>
-#include <map>
-#include <set>
 
 namespace tavrix::cli {
 
@@ -68,8 +66,7 @@ struct TextLayout {
 
 // Whether the text area and the text offsets are exactly what the writer lays out for these
 // texts: every launch/text record's text back to back in record order, then zeros.
-TextLayout checkTextLayout(std::span<const std::uint8_t> image, const ProfileContent& content,
-                           std::span<const std::uint8_t> area) {
+TextLayout checkTextLayout(const ProfileContent& content, std::span<const std::uint8_t> area) {
     TextLayout layout;
     std::vector<std::uint8_t> expected(area.size(), 0);
     std::uint64_t sum = 0;
@@ -88,7 +85,6 @@ TextLayout checkTextLayout(std::span<const std::uint8_t> image, const ProfileCon
             layout.canonical = false;
         sum += size;
     }
-    (void)image;
     layout.needed = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
     if (!std::equal(expected.begin(), expected.end(), area.begin())) layout.canonical = false;
     return layout;
@@ -701,6 +697,13 @@ std::vector<std::uint8_t> buildImage(const Json& json) {
                                  "drop 'textArea' and the offsets to lay the texts out anew");
         }
     }
+    // A header given byte for byte must describe what the form holds: a file longer than its
+    // header says passes the profile file checks, but its tail would belong to nothing.
+    if (const std::uint32_t total = le::get32(image, profile_header::kTotalSize);
+        total != image.size())
+        fail("/header", "the header gives a total size of " + std::to_string(total) +
+                            " bytes, but the tables, macros and texts take " +
+                            std::to_string(image.size()));
     const ProfileFileProblem problem = checkProfileImage(image);
     if (problem != ProfileFileProblem::None)
         fail("", "the result would not be a valid profile file: " +
@@ -728,8 +731,9 @@ bool isFlat(const Json& value) {
     if (!value.is_structured()) return true;
     if (value.empty()) return true;
     if (value.is_array()) return false;
-    return std::all_of(value.begin(), value.end(),
-                       [](const Json& member) { return !member.is_structured(); });
+    return std::all_of(value.begin(), value.end(), [](const Json& member) {
+        return !member.is_structured() || member.empty();
+    });
 }
 
 std::string scalarText(const Json& value) {
@@ -834,7 +838,7 @@ std::optional<Json> profileJsonFromImage(std::span<const std::uint8_t> image, st
     const std::uint16_t macroCount = le::get16(image, profile_header::kMacroCount);
     const std::uint32_t textSize = le::get32(image, profile_header::kTextSize);
     const auto area = image.subspan(kHeaderBlockSize + kMacroRecordSize * macroCount, textSize);
-    const TextLayout layout = checkTextLayout(image, *content, area);
+    const TextLayout layout = checkTextLayout(*content, area);
 
     Json json;
     json["format"] = kProfileJsonFormat;
@@ -884,6 +888,8 @@ std::optional<std::vector<std::uint8_t>> profileImageFromJson(const Json& json,
         return buildImage(json);
     } catch (const ImportFailure& failure) {
         error = {failure.place, failure.message};
+    } catch (const Json::exception& e) {
+        error = {"", e.what()};
     } catch (const std::bad_alloc&) {
         error = {"", "not enough memory"};
     }
@@ -901,6 +907,13 @@ std::optional<std::vector<std::uint8_t>> profileImageFromJsonText(std::string_vi
         if (const auto colon = what.rfind(": "); colon != std::string::npos)
             what = what.substr(colon + 2);
         error = {lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0), "not valid JSON: " + what};
+        return std::nullopt;
+    } catch (const Json::exception& e) {
+        // A number too large for 64 bits; the parser does not say where.
+        std::string what = e.what();
+        if (const auto bracket = what.find("] "); bracket != std::string::npos)
+            what = what.substr(bracket + 2);
+        error = {"", "not valid JSON: " + what};
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         error = {"", "not enough memory"};

@@ -316,6 +316,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "a second entry for the same key"},
         BadCase{"BadHex", "/infoBlock", Json("zz"), "/infoBlock", "not a hexadecimal digit"},
         BadCase{"ShortHeader", "/header", Json("4644"), "/header", "expected 32 bytes"},
+        // A good header of an empty file, beside a macro and a text: the file would be longer
+        // than its header says.
+        BadCase{"HeaderOfAnotherSize", "/header",
+                Json("4644200003000100408000000008000000000000000000000000000000000076"), "/header",
+                "the header gives a total size of 32832 bytes"},
         BadCase{"TextAreaTooSmall", "/textAreaSize", Json(4), "/textAreaSize",
                 "the texts need 16 bytes"}),
     [](const auto& info) { return info.param.name; });
@@ -326,6 +331,14 @@ TEST(ProfileJsonImport, NotJsonNamesTheLineAndColumn) {
     EXPECT_FALSE(cli::profileImageFromJsonText(text, error).has_value());
     EXPECT_EQ(error.place, "line 3, column 11");
     EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.message;
+}
+
+TEST(ProfileJsonImport, ANumberBeyondEveryRangeIsRefusedNotThrown) {
+    cli::JsonImportError error;
+    EXPECT_FALSE(
+        cli::profileImageFromJsonText(R"({"format": "tavrix-profile", "version": 1e999})", error)
+            .has_value());
+    EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.text();
 }
 
 TEST(ProfileJsonImport, AnEditedTextBesideARawTextAreaIsNotLostSilently) {
