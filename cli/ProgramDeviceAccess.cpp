@@ -43,6 +43,7 @@ std::string executableFolder() {
 
 bool ensureVirtualKeyboard(const std::string& program, const std::string& socketPath,
                            std::string& error) {
+    if (!vkbdwire::socketFolderTrusted(socketPath, error)) return false;
     if (answers(socketPath)) return true;
     if (::access(program.c_str(), X_OK) != 0) {
         error = "cannot start the virtual keyboard: " + program + " not found";

@@ -99,6 +99,13 @@ private:
             if (stopping_) return false;
             if (fd_ >= 0) return true;
         }
+        std::string untrusted;
+        if (!socketFolderTrusted(path_, untrusted)) {
+            if (!warnedUntrusted_.exchange(true))
+                std::fprintf(stderr, "usbrelay: not connecting to the virtual keyboard: %s\n",
+                             untrusted.c_str());
+            return false;
+        }
         int fd = connectTo(path_, kConnectTimeoutMs);
         if (fd < 0) return false;
         MessageBuffer buffer;
@@ -271,6 +278,7 @@ private:
     BackendEvents* events_ = nullptr;
     std::thread io_;
     int wake_[2] = {-1, -1};
+    std::atomic<bool> warnedUntrusted_{false};
 
     std::mutex connectMutex_;
     std::mutex sendMutex_;

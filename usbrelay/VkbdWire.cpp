@@ -55,16 +55,27 @@ bool ensureSocketFolder(const std::string& socketPath, std::string& error) {
         error = "cannot create " + folder + ": " + std::strerror(errno);
         return false;
     }
+    return folderIsPrivate(folder, false, error);
+}
+
+bool folderIsPrivate(const std::string& folder, bool missingIsFine, std::string& error) {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = folder + " is not a folder";
+    if (::lstat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT && missingIsFine) return true;
+        error = "cannot examine " + folder + ": " + std::strerror(errno);
         return false;
     }
-    if (st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) {
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) {
         error = folder + " is not private to this user (owner and mode 0700 expected)";
         return false;
     }
     return true;
+}
+
+bool socketFolderTrusted(const std::string& socketPath, std::string& error) {
+    const std::string folder = fallbackFolder();
+    if (socketPath.rfind(folder + "/", 0) != 0) return true;
+    return folderIsPrivate(folder, true, error);
 }
 
 int connectTo(const std::string& path, int timeoutMs) {

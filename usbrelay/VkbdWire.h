@@ -61,6 +61,15 @@ std::string defaultSocketPath();
 // is open to others, because another user could then place a socket we would talk to.
 bool ensureSocketFolder(const std::string& socketPath, std::string& error);
 
+// For clients: false (reason in `error`) when `socketPath` lies in the /tmp fallback folder and
+// that folder is not this user's own with mode 0700 - someone else could have put a socket
+// there to pose as the keyboard. A missing folder is fine (there is nothing to connect to).
+bool socketFolderTrusted(const std::string& socketPath, std::string& error);
+
+// Whether `folder` is a folder owned by this user with no rights for others (a missing one
+// counts as private when `missingIsFine`).
+bool folderIsPrivate(const std::string& folder, bool missingIsFine, std::string& error);
+
 // Connects to the socket; -1 when nothing listens there. Sends and receives on the returned
 // descriptor time out after `timeoutMs`, so a stopped peer never blocks the caller forever.
 int connectTo(const std::string& path, int timeoutMs);

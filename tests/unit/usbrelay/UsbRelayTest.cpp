@@ -461,3 +461,47 @@ TEST_F(UsbRelayTest, AnUnknownBackEndIsAnInitFailure) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SocketFolderTest, OnlyAFolderOfThisUserClosedToOthersIsPrivate) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("socket-folder-test-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    struct Case {
+        const char* name;
+        fs::perms mode; // fs::perms::unknown: no folder (a plain file when `file`)
+        bool file;
+        bool missingIsFine;
+        bool privateExpected;
+    };
+    const Case cases[] = {
+        {"owner-only", fs::perms::owner_all, false, false, true},
+        {"group-readable", fs::perms::owner_all | fs::perms::group_read, false, false, false},
+        {"world-writable", fs::perms::all, false, false, false},
+        {"missing-for-a-client", fs::perms::unknown, false, true, true},
+        {"missing-for-the-server", fs::perms::unknown, false, false, false},
+        {"a-file", fs::perms::owner_all, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = base / c.name;
+        if (c.file) {
+            std::FILE* f = std::fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fclose(f);
+            fs::permissions(path, c.mode);
+        } else if (c.mode != fs::perms::unknown) {
+            fs::create_directory(path);
+            fs::permissions(path, c.mode);
+        }
+        std::string error;
+        EXPECT_EQ(folderIsPrivate(path.string(), c.missingIsFine, error), c.privateExpected);
+        EXPECT_EQ(error.empty(), c.privateExpected) << error;
+    }
+    fs::remove_all(base);
+}
+
+} // namespace
