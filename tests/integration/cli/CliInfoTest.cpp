@@ -125,6 +125,7 @@ TEST_F(CliInfoTest, SimulateIsHandedToTheDeviceAccess) {
 }
 
 struct FaultCase {
+    const char* name;
     VirtualKeyboard::FaultKind fault;
     int result;
     std::size_t framesSent;
@@ -145,12 +146,13 @@ TEST_P(CliInfoFaultTest, AFailedTransactionGivesItsResultCodeAndExitCode4) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CliInfoFaultTest,
-    ::testing::Values(FaultCase{VirtualKeyboard::FaultKind::NoReply, -2, 3},
-                      FaultCase{VirtualKeyboard::FaultKind::WrongCommand, -2, 3},
-                      FaultCase{VirtualKeyboard::FaultKind::StatusFF, -102, 3},
-                      FaultCase{VirtualKeyboard::FaultKind::StatusFE, -103, 3},
+    ::testing::Values(FaultCase{"NoReply", VirtualKeyboard::FaultKind::NoReply, -2, 3},
+                      FaultCase{"WrongCommand", VirtualKeyboard::FaultKind::WrongCommand, -2, 3},
+                      FaultCase{"StatusFF", VirtualKeyboard::FaultKind::StatusFF, -102, 3},
+                      FaultCase{"StatusFE", VirtualKeyboard::FaultKind::StatusFE, -103, 3},
                       // A refused send is not tried again, and never reaches the keyboard.
-                      FaultCase{VirtualKeyboard::FaultKind::Refuse, -1, 0}));
+                      FaultCase{"Refuse", VirtualKeyboard::FaultKind::Refuse, -1, 0}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CliInfoTest, AFaultOnTheFirstTryOnlyIsRecovered) {
     library_.keyboard().injectFault(VirtualKeyboard::FaultKind::StatusFE, 1);
