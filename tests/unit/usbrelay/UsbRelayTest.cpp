@@ -403,6 +403,16 @@ TEST_F(UsbRelayTest, UnplugAndAVanishedKeyboardLookLikeARealUnplug) {
     EXPECT_EQ(RequestWriteOne(kControl.data(), nullptr, 0, frame.data(), 64,
                               keyOf(kControl, nullptr, 0, frame), 0),
               0);
+
+    // A new tavrix-vkbd on the same socket: the library finds it by itself and reports the
+    // keyboard as plugged in again.
+    fake_ = std::make_unique<FakeVkbd>(socket_);
+    seen = waitForEvents(4);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3].kind, static_cast<std::uint32_t>(UsbRelayEventPresence));
+    EXPECT_EQ(seen[3].count, 1u);
+    EXPECT_EQ(RequestGetDeviceCount(kControl.data(), nullptr, 0, keyOf(kControl, nullptr, 0), 0),
+              1);
 }
 
 TEST_F(UsbRelayTest, NoVirtualKeyboardRunningMeansNoKeyboard) {
