@@ -74,7 +74,8 @@ public:
         context.out << std::left << std::setw(18) << "KEY" << std::setw(8) << "ENTRY"
                     << "ASSIGNMENT\n";
         for (const Json& key : keys)
-            context.out << std::left << std::setw(18) << key["key"].get<std::string>()
+            // A name longer than its column still keeps a space before the entry.
+            context.out << std::left << std::setw(17) << key["key"].get<std::string>() << ' '
                         << std::setw(8) << key["entry"].get<std::string>()
                         << key["assignment"].get<std::string>() << "\n";
         return kExitOk;

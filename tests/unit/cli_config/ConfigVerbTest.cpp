@@ -219,6 +219,16 @@ TEST_F(ConfigVerbTest, DefaultGivesTheFactoryEntryBackAndAKeyOnItselfStaysDefaul
     EXPECT_EQ(r.out, "Profile 0: Caps Lock = default\n");
 }
 
+TEST_F(ConfigVerbTest, KeysPrintsATableOfNameEntryAndAssignment) {
+    ASSERT_EQ(run({"assign", "Caps Lock", "media:V+"}).code, 0);
+    CliRun r = run({"keys"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Profile 0 (active)\nKEY               ENTRY   ASSIGNMENT\n", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\nCaps Lock         03E900  media:V+\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nEsc               020229  default\n"), std::string::npos) << r.out;
+}
+
 TEST_F(ConfigVerbTest, AnotherProfileChangesOnlyThatProfile) {
     const auto before0 = keyMap(0);
     const auto before1 = keyMap(1);
