@@ -6,17 +6,15 @@
 // handle per interface that is opened on first use and dropped when a write fails (the
 // keyboard was pulled), so the next write after a re-plug opens the new node.
 #include "usbrelay/Backend.h"
+#include "usbrelay/HidLayer.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <hidapi/hidapi.h>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tavrix::usbrelay {
@@ -25,18 +23,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPollPeriod = 500ms;
 constexpr int kReadTimeoutMs = 200;
 constexpr std::size_t kMaxReport = 64;
 
 class HidapiBackend final : public Backend {
 public:
-    explicit HidapiBackend(bool debug) : debug_(debug) {}
+    HidapiBackend(bool debug, std::unique_ptr<HidLayer> hid, std::chrono::milliseconds pollPeriod)
+        : debug_(debug), hid_(std::move(hid)), pollPeriod_(pollPeriod) {}
     ~HidapiBackend() override { stop(); }
 
     bool start(BackendEvents& events) override {
         events_ = &events;
-        if (hid_init() != 0) return false;
+        if (!hid_->init()) return false;
         poller_ = std::thread([this] { pollLoop(); });
         return true;
     }
@@ -54,25 +52,24 @@ public:
             if (reader.thread.joinable()) reader.thread.join();
         }
         std::lock_guard lock(hidMutex_);
-        for (hid_device*& handle : writeHandles_) {
-            if (handle) hid_close(handle);
+        for (HidLayer::Handle& handle : writeHandles_) {
+            if (handle) hid_->close(handle);
             handle = nullptr;
         }
-        hid_exit();
+        hid_->exit();
     }
 
     int count(Interface iface) override { return static_cast<int>(paths(iface).size()); }
 
     int write(Interface iface, const std::uint8_t* data, std::size_t size) override {
         std::lock_guard lock(hidMutex_);
-        hid_device*& handle = writeHandles_[static_cast<int>(iface)];
+        HidLayer::Handle& handle = writeHandles_[static_cast<int>(iface)];
         if (!handle) handle = openLocked(iface);
         if (!handle) return 0;
-        int written = hid_write(handle, data, size);
+        const int written = hid_->write(handle, data, size);
         if (written <= 0) {
-            if (debug_)
-                std::fprintf(stderr, "usbrelay[hidapi]: write failed: %ls\n", hid_error(handle));
-            hid_close(handle);
+            if (debug_) std::fprintf(stderr, "usbrelay[hidapi]: write failed\n");
+            hid_->close(handle);
             handle = nullptr;
             return 0;
         }
@@ -107,19 +104,17 @@ private:
     std::vector<std::string> pathsLocked(Interface iface) {
         const InterfaceUsage want = kInterfaceUsages[static_cast<int>(iface)];
         std::vector<std::string> found;
-        hid_device_info* list = hid_enumerate(kVendorId, kProductId);
-        for (hid_device_info* info = list; info; info = info->next) {
-            if (info->usage_page == want.usagePage && info->usage == want.usage && info->path &&
-                std::find(found.begin(), found.end(), info->path) == found.end())
-                found.emplace_back(info->path);
+        for (const HidInterfaceInfo& info : hid_->enumerate(kVendorId, kProductId)) {
+            if (info.usagePage == want.usagePage && info.usage == want.usage &&
+                std::find(found.begin(), found.end(), info.path) == found.end())
+                found.push_back(info.path);
         }
-        hid_free_enumeration(list);
         return found;
     }
 
-    hid_device* openLocked(Interface iface) {
+    HidLayer::Handle openLocked(Interface iface) {
         for (const std::string& path : pathsLocked(iface)) {
-            if (hid_device* handle = hid_open_path(path.c_str())) return handle;
+            if (HidLayer::Handle handle = hid_->open(path)) return handle;
             explainOpenFailure(path);
         }
         return nullptr;
@@ -128,7 +123,7 @@ private:
     // A keyboard that is there but cannot be opened is almost always the missing udev rule;
     // say so once instead of behaving as if there were no keyboard.
     void explainOpenFailure(const std::string& path) {
-        if (::access(path.c_str(), R_OK | W_OK) == 0 || warned_.exchange(true)) return;
+        if (hid_->accessible(path) || warned_.exchange(true)) return;
         std::fprintf(stderr,
                      "tavrix: the keyboard is connected but %s cannot be opened (permission "
                      "denied). Install the udev rule 70-tavrix.rules into /etc/udev/rules.d "
@@ -157,7 +152,7 @@ private:
                 if (present > 0) ensureReader(iface);
             }
             lock.lock();
-            cv_.wait_for(lock, kPollPeriod);
+            cv_.wait_for(lock, pollPeriod_);
         }
     }
 
@@ -165,7 +160,7 @@ private:
         Reader& reader = readers_[static_cast<int>(iface)];
         if (reader.running) return;
         if (reader.thread.joinable()) reader.thread.join();
-        hid_device* handle = nullptr;
+        HidLayer::Handle handle = nullptr;
         {
             std::lock_guard lock(hidMutex_);
             handle = openLocked(iface);
@@ -176,27 +171,29 @@ private:
         reader.thread = std::thread([this, iface, handle, &reader] {
             std::uint8_t buffer[kMaxReport];
             while (!reader.stop) {
-                int n = hid_read_timeout(handle, buffer, sizeof buffer, kReadTimeoutMs);
+                const int n = hid_->read(handle, buffer, sizeof buffer, kReadTimeoutMs);
                 if (n < 0) break; // the keyboard went away; the poll starts a new reader later
                 if (n > 0)
                     events_->reportArrived(iface, std::vector<std::uint8_t>(buffer, buffer + n));
             }
             {
                 std::lock_guard lock(hidMutex_);
-                hid_close(handle);
+                hid_->close(handle);
             }
             reader.running = false;
         });
     }
 
     const bool debug_;
+    const std::unique_ptr<HidLayer> hid_;
+    const std::chrono::milliseconds pollPeriod_;
     BackendEvents* events_ = nullptr;
     std::thread poller_;
     std::array<Reader, kInterfaceCount> readers_;
     std::atomic<bool> warned_{false};
 
     std::mutex hidMutex_; // enumeration, open and close, and the write handles
-    std::array<hid_device*, kInterfaceCount> writeHandles_{};
+    std::array<HidLayer::Handle, kInterfaceCount> writeHandles_{};
 
     std::mutex stateMutex_;
     std::condition_variable cv_;
@@ -207,8 +204,13 @@ private:
 
 } // namespace
 
+std::unique_ptr<Backend> makeHidapiBackend(bool debug, std::unique_ptr<HidLayer> layer,
+                                           std::chrono::milliseconds pollPeriod) {
+    return std::make_unique<HidapiBackend>(debug, std::move(layer), pollPeriod);
+}
+
 std::unique_ptr<Backend> makeHidapiBackend(bool debug) {
-    return std::make_unique<HidapiBackend>(debug);
+    return makeHidapiBackend(debug, makeHidapiLayer(), 500ms);
 }
 
 } // namespace tavrix::usbrelay

@@ -131,6 +131,10 @@ struct FaultCase {
     std::size_t framesSent;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliInfoFaultTest : public CliInfoTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(CliInfoFaultTest, AFailedTransactionGivesItsResultCodeAndExitCode4) {

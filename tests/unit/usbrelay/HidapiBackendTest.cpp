@@ -1,0 +1,235 @@
+// The hidapi back-end's own logic, over a scripted HID layer: which interface is which, the
+// presence poll, the readers, writes that fail when the keyboard is pulled, and the hint when
+// the keyboard is there but may not be opened.
+#include "usbrelay/Backend.h"
+#include "usbrelay/HidLayer.h"
+
+#include <condition_variable>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tavrix::usbrelay;
+
+const HidInterfaceInfo kControlNode{"/dev/hidraw3", 0xFF1C, 0x92};
+const HidInterfaceInfo kConsumerNode{"/dev/hidraw2", 0x0C, 0x01};
+const HidInterfaceInfo kLedNode{"/dev/hidraw1", 0x08, 0x89};
+const HidInterfaceInfo kKeyboardNode{"/dev/hidraw0", 0x01, 0x06}; // the boot keyboard
+
+// Shared by the test and the layer the back-end owns.
+struct FakeKeyboard {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool initOk = true;
+    std::vector<HidInterfaceInfo> nodes;
+    std::set<std::string> locked; // nodes this user may not open
+    std::map<std::string, std::deque<std::vector<std::uint8_t>>> pending; // reports to read
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> written;
+    int opens = 0;
+
+    bool present(const std::string& path) {
+        for (const auto& node : nodes)
+            if (node.path == path) return true;
+        return false;
+    }
+    void plug() {
+        std::lock_guard lock(mutex);
+        nodes = {kKeyboardNode, kLedNode, kConsumerNode, kControlNode};
+    }
+    void unplug() {
+        std::lock_guard lock(mutex);
+        nodes.clear();
+    }
+};
+
+class FakeLayer final : public HidLayer {
+public:
+    explicit FakeLayer(std::shared_ptr<FakeKeyboard> keyboard) : kb_(std::move(keyboard)) {}
+    bool init() override { return kb_->initOk; }
+    void exit() override {}
+    std::vector<HidInterfaceInfo> enumerate(std::uint16_t vendor, std::uint16_t product) override {
+        EXPECT_EQ(vendor, 0x0C45);
+        EXPECT_EQ(product, 0x5004);
+        std::lock_guard lock(kb_->mutex);
+        return kb_->nodes;
+    }
+    Handle open(const std::string& path) override {
+        std::lock_guard lock(kb_->mutex);
+        if (!kb_->present(path) || kb_->locked.count(path)) return nullptr;
+        ++kb_->opens;
+        return new std::string(path);
+    }
+    bool accessible(const std::string& path) override {
+        std::lock_guard lock(kb_->mutex);
+        return !kb_->locked.count(path);
+    }
+    int write(Handle handle, const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard lock(kb_->mutex);
+        const std::string& path = *static_cast<std::string*>(handle);
+        if (!kb_->present(path)) return -1;
+        kb_->written.push_back({path, std::vector<std::uint8_t>(data, data + size)});
+        return static_cast<int>(size);
+    }
+    int read(Handle handle, std::uint8_t* data, std::size_t size, int timeoutMs) override {
+        std::unique_lock lock(kb_->mutex);
+        const std::string& path = *static_cast<std::string*>(handle);
+        kb_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return !kb_->present(path) || !kb_->pending[path].empty(); });
+        if (!kb_->present(path)) return -1;
+        auto& queue = kb_->pending[path];
+        if (queue.empty()) return 0;
+        const std::vector<std::uint8_t> report = queue.front();
+        queue.pop_front();
+        const std::size_t n = std::min(size, report.size());
+        std::copy_n(report.begin(), n, data);
+        return static_cast<int>(n);
+    }
+    void close(Handle handle) override { delete static_cast<std::string*>(handle); }
+
+private:
+    std::shared_ptr<FakeKeyboard> kb_;
+};
+
+struct Recorded {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<Interface, std::uint32_t>> presence;
+    std::vector<std::pair<Interface, std::vector<std::uint8_t>>> reports;
+};
+
+class Sink final : public BackendEvents {
+public:
+    explicit Sink(Recorded& r) : r_(r) {}
+    void presenceChanged(Interface iface, std::uint32_t count) override {
+        std::lock_guard lock(r_.mutex);
+        r_.presence.push_back({iface, count});
+        r_.changed.notify_all();
+    }
+    void reportArrived(Interface iface, std::vector<std::uint8_t> bytes) override {
+        std::lock_guard lock(r_.mutex);
+        r_.reports.push_back({iface, std::move(bytes)});
+        r_.changed.notify_all();
+    }
+
+private:
+    Recorded& r_;
+};
+
+class HidapiBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keyboard_->plug();
+        backend_ = makeHidapiBackend(false, std::make_unique<FakeLayer>(keyboard_), 5ms);
+        ASSERT_TRUE(backend_->start(sink_));
+    }
+    void TearDown() override { backend_->stop(); }
+
+    // Waits (bounded) until `done` holds for the recorded events.
+    template <typename Done> bool waitFor(Done done) {
+        std::unique_lock lock(recorded_.mutex);
+        return recorded_.changed.wait_for(lock, 5s, [&] { return done(recorded_); });
+    }
+    void pushReport(const std::string& path, std::vector<std::uint8_t> report) {
+        {
+            std::lock_guard lock(keyboard_->mutex);
+            keyboard_->pending[path].push_back(std::move(report));
+        }
+        keyboard_->changed.notify_all();
+    }
+
+    std::shared_ptr<FakeKeyboard> keyboard_ = std::make_shared<FakeKeyboard>();
+    Recorded recorded_;
+    Sink sink_{recorded_};
+    std::unique_ptr<Backend> backend_;
+};
+
+TEST_F(HidapiBackendTest, InterfacesAreToldApartByUsagePageAndUsage) {
+    EXPECT_EQ(backend_->count(Interface::Control), 1);
+    EXPECT_EQ(backend_->count(Interface::Consumer), 1);
+    EXPECT_EQ(backend_->count(Interface::Led), 1);
+    const std::uint8_t frame[64] = {0x04, 0x01, 0x00, 0x01};
+    const std::uint8_t status[2] = {0x05, 0x03};
+    EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 64);
+    EXPECT_EQ(backend_->write(Interface::Led, status, 2), 2);
+    std::lock_guard lock(keyboard_->mutex);
+    ASSERT_EQ(keyboard_->written.size(), 2u);
+    EXPECT_EQ(keyboard_->written[0].first, kControlNode.path);
+    EXPECT_EQ(keyboard_->written[1].first, kLedNode.path);
+    EXPECT_EQ(keyboard_->written[1].second, (std::vector<std::uint8_t>{0x05, 0x03}));
+}
+
+TEST_F(HidapiBackendTest, PresenceChangesReachWatchedInterfacesOnly) {
+    backend_->watch({true, false, false});
+    // Let the poll see the keyboard once, so the change below is a change.
+    pushReport(kControlNode.path, {0x04, 0x00});
+    ASSERT_TRUE(waitFor([](Recorded& r) { return !r.reports.empty(); }));
+
+    keyboard_->unplug();
+    keyboard_->changed.notify_all();
+    ASSERT_TRUE(waitFor([](Recorded& r) { return !r.presence.empty(); }));
+    EXPECT_EQ(backend_->count(Interface::Control), 0);
+    keyboard_->plug();
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.presence.size() >= 2; }));
+    std::lock_guard lock(recorded_.mutex);
+    ASSERT_EQ(recorded_.presence.size(), 2u);
+    EXPECT_EQ(recorded_.presence[0], std::make_pair(Interface::Control, 0u));
+    EXPECT_EQ(recorded_.presence[1], std::make_pair(Interface::Control, 1u));
+}
+
+TEST_F(HidapiBackendTest, ReportsArriveFromTheWatchedInterfacesReaders) {
+    backend_->watch({true, true, false});
+    pushReport(kConsumerNode.path, {0x01, 0x04});
+    pushReport(kControlNode.path, {0x04, 0x2F, 0x00, 0x03});
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.reports.size() >= 2; }));
+    std::lock_guard lock(recorded_.mutex);
+    std::map<Interface, std::vector<std::uint8_t>> byInterface(recorded_.reports.begin(),
+                                                               recorded_.reports.end());
+    EXPECT_EQ(byInterface[Interface::Consumer], (std::vector<std::uint8_t>{0x01, 0x04}));
+    EXPECT_EQ(byInterface[Interface::Control], (std::vector<std::uint8_t>{0x04, 0x2F, 0x00, 0x03}));
+}
+
+TEST_F(HidapiBackendTest, AWriteAfterTheKeyboardWasPulledFailsAndTheNextPlugIsReopened) {
+    const std::uint8_t frame[64] = {0x04};
+    ASSERT_EQ(backend_->write(Interface::Control, frame, 64), 64);
+    keyboard_->unplug();
+    EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
+    EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
+    keyboard_->plug();
+    EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 64);
+    std::lock_guard lock(keyboard_->mutex);
+    EXPECT_EQ(keyboard_->opens, 2);
+    EXPECT_EQ(keyboard_->written.size(), 2u);
+}
+
+TEST_F(HidapiBackendTest, AKeyboardThatMayNotBeOpenedIsCountedAndExplainedOnce) {
+    {
+        std::lock_guard lock(keyboard_->mutex);
+        keyboard_->locked.insert(kControlNode.path);
+    }
+    const std::uint8_t frame[64] = {0x04};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(backend_->count(Interface::Control), 1) << "it is there, so it is not 'no keyboard'";
+    EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
+    EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const auto first = said.find("70-tavrix.rules");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("70-tavrix.rules", first + 1), std::string::npos) << "said once";
+    EXPECT_NE(said.find(kControlNode.path), std::string::npos);
+}
+
+TEST(HidapiBackendStartTest, AHidLayerThatDoesNotStartFailsTheStart) {
+    auto keyboard = std::make_shared<FakeKeyboard>();
+    keyboard->initOk = false;
+    auto backend = makeHidapiBackend(false, std::make_unique<FakeLayer>(keyboard), 5ms);
+    Recorded recorded;
+    Sink sink(recorded);
+    EXPECT_FALSE(backend->start(sink));
+}
+
+} // namespace
