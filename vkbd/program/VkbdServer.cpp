@@ -348,8 +348,10 @@ int VkbdServer::write(Interface iface, const std::vector<std::uint8_t>& bytes, s
 void VkbdServer::sendDue() {
     const auto now = Clock::now();
     while (!replies_.empty() && replies_.front().due <= now) {
-        std::vector<std::uint8_t> body{static_cast<std::uint8_t>(Interface::Control)};
-        body.insert(body.end(), replies_.front().frame.begin(), replies_.front().frame.end());
+        const VirtualKeyboard::Frame& frame = replies_.front().frame;
+        std::vector<std::uint8_t> body(1 + frame.size());
+        body[0] = static_cast<std::uint8_t>(Interface::Control);
+        std::copy(frame.begin(), frame.end(), body.begin() + 1);
         replies_.pop_front();
         broadcast(MsgType::Data, body);
     }
