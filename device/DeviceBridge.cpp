@@ -39,8 +39,15 @@ DeviceBridge::DeviceBridge(const DeviceLibrary& library, DeviceEvents* events,
     : library_(library), events_(events), timing_(timing) {}
 
 DeviceBridge::~DeviceBridge() {
-    std::unique_lock lock(activeMutex);
-    if (activeBridge == this) activeBridge = nullptr;
+    {
+        std::unique_lock lock(activeMutex);
+        if (activeBridge == this) activeBridge = nullptr;
+    }
+    // The program keeps one bridge for its whole run, but a bridge that does go away must take
+    // its requests with it: a later bridge on the same library would otherwise receive every
+    // reply once per registration and take the duplicates as answers to its next commands.
+    for (std::uint32_t unit : {consumerUnit_, controlUnit_, ledUnit_})
+        if (unit != 0 && library_.DeleteRequestFromUnitId) library_.DeleteRequestFromUnitId(unit);
 }
 
 int DeviceBridge::bringUp() {
