@@ -12,7 +12,7 @@
 // write never leaves an emptied or half-written backup or cache behind.
 #pragma once
 
-#include "profiles/AtomicFile.h"
+#include "ui/AtomicFile.h"
 #include "profiles/ProfileContent.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "keys/KeyMap.h"
-#include "profiles/AtomicFile.h"
+#include "ui/AtomicFile.h"
 #include "profiles/ProfileContent.h"
 
 #include <cstddef>

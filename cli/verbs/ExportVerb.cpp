@@ -2,7 +2,7 @@
 #include "cli/json/ProfileJson.h"
 #include "cli/verbs/ConfigSupport.h"
 #include "macros/LittleEndian.h"
-#include "profiles/AtomicFile.h"
+#include "ui/AtomicFile.h"
 #include "profiles/ProfileFile.h"
 
 #include <ostream>

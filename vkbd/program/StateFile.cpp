@@ -1,5 +1,7 @@
 #include "vkbd/program/StateFile.h"
 
+#include "ui/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -74,31 +76,10 @@ bool writeStateFileAtomically(const std::string& path, const std::vector<std::ui
                               std::string& error) {
     const std::string folder = folderOf(path);
     if (!makeFolders(folder, error)) return false;
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot create a temporary file in " + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    error = "cannot write " + path + ": " + std::strerror(ok ? errno : savedErrno);
-    ::unlink(temp.c_str());
+    errno = 0;
+    if (writeFileBytesAtomically(path, bytes)) return true;
+    const int saved = errno;
+    error = "cannot write " + path + (saved ? std::string(": ") + std::strerror(saved) : "");
     return false;
 }
 
