@@ -2,6 +2,7 @@
 
 #include "device/CommandPacket.h"
 #include "device/RequestKey.h"
+#include "ui/LittleEndian.h"
 
 #include <algorithm>
 #include <shared_mutex>
@@ -121,7 +122,7 @@ void DeviceBridge::handleEvent(const UsbRelayEventRecord& event) {
         // The code is the first two bytes of the report; a shorter report carries none.
         const UsbRelayReportRecord* report = request->report;
         if (!report || !report->data || request->count < 2) return;
-        const auto code = static_cast<std::uint16_t>(report->data[0] | (report->data[1] << 8));
+        const std::uint16_t code = le::get16(std::span<const std::uint8_t>(report->data, 2), 0);
         if (events_) events_->keyboardCode(code);
     } else if (event.kind == UsbRelayEventData && request->tag == kControlReadTag) {
         if (request->data) slot_.deliver({request->data, request->count});

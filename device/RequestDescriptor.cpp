@@ -1,24 +1,18 @@
 #include "device/RequestDescriptor.h"
 
 #include "device/DeviceConstants.h"
+#include "ui/LittleEndian.h"
 
 namespace tavrix::device {
 
-namespace {
-void put16(RequestDescriptor& d, std::size_t at, std::uint16_t v) {
-    d[at] = static_cast<std::uint8_t>(v);
-    d[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-} // namespace
-
 RequestDescriptor makeRequestDescriptor(std::uint16_t usagePage, std::uint16_t usage) {
     RequestDescriptor d{};
-    put16(d, 0, static_cast<std::uint16_t>(kDescriptorFlags));
-    put16(d, 2, static_cast<std::uint16_t>(kDescriptorFlags >> 16));
-    put16(d, 4, kVendorId);
-    put16(d, 6, kProductId);
-    put16(d, 8, usagePage);
-    put16(d, 10, usage);
+    le::put16(d, 0, static_cast<std::uint16_t>(kDescriptorFlags));
+    le::put16(d, 2, static_cast<std::uint16_t>(kDescriptorFlags >> 16));
+    le::put16(d, 4, kVendorId);
+    le::put16(d, 6, kProductId);
+    le::put16(d, 8, usagePage);
+    le::put16(d, 10, usage);
     return d;
 }
 

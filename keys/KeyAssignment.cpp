@@ -1,27 +1,10 @@
 #include "keys/KeyAssignment.h"
 
+#include "ui/LittleEndian.h"
+
 namespace tavrix {
 
 namespace {
-
-std::uint16_t readLe16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t readLe32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void writeLe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void writeLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // Byte offsets of the record's fields in its file form.
 constexpr std::size_t kKindOffset = 0;
@@ -41,21 +24,21 @@ void resetAssignmentTable(AssignmentTable& table) {
 
 KeyAssignment readKeyAssignment(std::span<const std::uint8_t, kKeyAssignmentBytes> bytes) {
     KeyAssignment record;
-    record.kind = static_cast<AssignmentKind>(readLe16(bytes.data() + kKindOffset));
-    record.tag = readLe16(bytes.data() + kTagOffset);
-    record.value = readLe32(bytes.data() + kValueOffset);
-    record.mark = readLe32(bytes.data() + kMarkOffset);
-    record.reserved = readLe32(bytes.data() + kReservedOffset);
+    record.kind = static_cast<AssignmentKind>(le::get16(bytes, kKindOffset));
+    record.tag = le::get16(bytes, kTagOffset);
+    record.value = le::get32(bytes, kValueOffset);
+    record.mark = le::get32(bytes, kMarkOffset);
+    record.reserved = le::get32(bytes, kReservedOffset);
     return record;
 }
 
 void writeKeyAssignment(const KeyAssignment& record,
                         std::span<std::uint8_t, kKeyAssignmentBytes> bytes) {
-    writeLe16(bytes.data() + kKindOffset, static_cast<std::uint16_t>(record.kind));
-    writeLe16(bytes.data() + kTagOffset, record.tag);
-    writeLe32(bytes.data() + kValueOffset, record.value);
-    writeLe32(bytes.data() + kMarkOffset, record.mark);
-    writeLe32(bytes.data() + kReservedOffset, record.reserved);
+    le::put16(bytes, kKindOffset, static_cast<std::uint16_t>(record.kind));
+    le::put16(bytes, kTagOffset, record.tag);
+    le::put32(bytes, kValueOffset, record.value);
+    le::put32(bytes, kMarkOffset, record.mark);
+    le::put32(bytes, kReservedOffset, record.reserved);
 }
 
 void readAssignmentTable(AssignmentTable& table,

@@ -2,7 +2,7 @@
 
 #include "device/DeviceBridge.h"
 #include "keys/KeyTable.h"
-#include "macros/LittleEndian.h"
+#include "ui/LittleEndian.h"
 #include "profiles/ProfileStore.h"
 #include "ui/TextLookup.h"
 

@@ -1,6 +1,6 @@
 #include "macros/MacroRecord.h"
 
-#include "macros/LittleEndian.h"
+#include "ui/LittleEndian.h"
 
 #include <algorithm>
 

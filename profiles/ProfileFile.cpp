@@ -1,6 +1,6 @@
 #include "profiles/ProfileFile.h"
 
-#include "macros/LittleEndian.h"
+#include "ui/LittleEndian.h"
 #include "profiles/ProfileStore.h"
 #include "ui/Prompts.h"
 #include "ui/TextLookup.h"

@@ -12,8 +12,8 @@
 // write never leaves an emptied or half-written backup or cache behind.
 #pragma once
 
-#include "ui/AtomicFile.h"
 #include "profiles/ProfileContent.h"
+#include "ui/AtomicFile.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "vkbd/VirtualKeyboard.h"
 
+#include "ui/LittleEndian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,8 +32,7 @@ void setChecksum(VirtualKeyboard::Frame& frame) {
     unsigned sum = 0;
     for (std::size_t i = kCommandByte; i < frame.size(); ++i)
         sum += frame[i];
-    frame[1] = static_cast<std::uint8_t>(sum);
-    frame[2] = static_cast<std::uint8_t>(sum >> 8);
+    le::put16(frame, 1, static_cast<std::uint16_t>(sum));
 }
 
 void appendHex(std::string& out, std::span<const std::uint8_t> bytes) {
@@ -46,12 +47,6 @@ void appendHex(std::string& out, std::span<const std::uint8_t> bytes) {
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint32_t get32(std::span<const std::uint8_t> in, std::size_t at) {
-    return static_cast<std::uint32_t>(in[at]) | (static_cast<std::uint32_t>(in[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(in[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(in[at + 3]) << 24);
 }
 
 template <typename Area> void append(std::vector<std::uint8_t>& out, const Area& area) {
@@ -122,7 +117,7 @@ VirtualKeyboard::Frame VirtualKeyboard::answer(std::span<const std::uint8_t, kFr
     reply[0] = kReportId;
     const std::uint8_t command = frame[kCommandByte];
     const std::size_t length = frame[kLengthByte];
-    const std::size_t offset = frame[kOffsetByte] | (frame[kOffsetByte + 1] << 8);
+    const std::size_t offset = le::get16(frame, kOffsetByte);
     reply[kCommandByte] = command;
     reply[kLengthByte] = frame[kLengthByte];
     reply[kOffsetByte] = frame[kOffsetByte];
@@ -366,8 +361,8 @@ bool VirtualKeyboard::loadState(std::span<const std::uint8_t> state) {
                                   kProfileCount * kKeyColourProfileSize + kBankStatusSize;
     if (state.size() < kStateHeaderSize + fixed) return false;
     if (!std::equal(std::begin(kStateMagic), std::end(kStateMagic), state.begin())) return false;
-    if ((state[4] | (state[5] << 8)) != kStateVersion) return false;
-    const std::size_t macroSize = get32(state, 8);
+    if (le::get16(state, 4) != kStateVersion) return false;
+    const std::size_t macroSize = le::get32(state, 8);
     if (state.size() != kStateHeaderSize + fixed + macroSize) return false;
 
     Memory m;

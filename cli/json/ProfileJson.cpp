@@ -3,8 +3,8 @@
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyAssignment.h"
 #include "keys/KeyMap.h"
-#include "macros/LittleEndian.h"
 #include "profiles/ProfileFile.h"
+#include "ui/LittleEndian.h"
 
 #include <algorithm>
 #include <array>

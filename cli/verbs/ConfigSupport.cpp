@@ -4,7 +4,7 @@
 #include "device/DeviceBridge.h"
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyMapSend.h"
-#include "macros/LittleEndian.h"
+#include "ui/LittleEndian.h"
 #include "macros/MacroBlock.h"
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"

@@ -1,7 +1,7 @@
 // tavrixctl export FILE.fwc [-o OUT.json]: the JSON form of a profile file.
 #include "cli/json/ProfileJson.h"
 #include "cli/verbs/ConfigSupport.h"
-#include "macros/LittleEndian.h"
+#include "ui/LittleEndian.h"
 #include "ui/AtomicFile.h"
 #include "profiles/ProfileFile.h"
 

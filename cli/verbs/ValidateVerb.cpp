@@ -1,6 +1,6 @@
 // tavrixctl validate FILE: the profile file tests, with the one that failed named.
 #include "cli/verbs/ConfigSupport.h"
-#include "macros/LittleEndian.h"
+#include "ui/LittleEndian.h"
 #include "profiles/ProfileFile.h"
 
 #include <nlohmann/json.hpp>

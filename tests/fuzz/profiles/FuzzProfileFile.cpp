@@ -1,9 +1,9 @@
 // Profile files from anywhere: the in-memory checks and decoder, and the file-level validity
 // test and loader on the same bytes. A file that loads must write back to a file that loads
 // to the same content.
-#include "macros/LittleEndian.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
+#include "ui/LittleEndian.h"
 #include "ui/Prompts.h"
 #include "ui/TextLookup.h"
 

@@ -3,7 +3,6 @@
 // rule with the keyboard's real capacity byte; dumps that must fail without harming a file.
 #include "device/DeviceBridge.h"
 #include "keys/KeyMap.h"
-#include "macros/LittleEndian.h"
 #include "macros/MacroBlock.h"
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
@@ -11,6 +10,7 @@
 #include "profiles/ProfileTransfer.h"
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/unit/profiles/TestDoubles.h"
+#include "ui/LittleEndian.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,9 +2,9 @@
 // rejection of blocks whose fields do not fit.
 #include "macros/MacroBlock.h"
 
-#include "macros/LittleEndian.h"
 #include "macros/MacroList.h"
 #include "tests/unit/profiles/TestDoubles.h"
+#include "ui/LittleEndian.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -3,10 +3,10 @@
 // read-only opening, atomic replacement of the old file).
 #include "profiles/ProfileFile.h"
 
-#include "macros/LittleEndian.h"
 #include "macros/MacroList.h"
 #include "profiles/ProfileStore.h"
 #include "tests/unit/profiles/TestDoubles.h"
+#include "ui/LittleEndian.h"
 
 #include <fcntl.h>
 #include <filesystem>
