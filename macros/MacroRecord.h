@@ -5,6 +5,7 @@
 #pragma once
 
 #include "keys/KeyCode.h"
+#include "ui/Utf8.h"
 
 #include <array>
 #include <cstddef>
@@ -81,10 +82,5 @@ std::size_t macroNameLength(const MacroRecord& record);
 std::u16string macroName(const MacroRecord& record);
 // Copies `name` into the record, cut to 249 units, and terminates it.
 void setMacroName(MacroRecord& record, std::u16string_view name);
-
-// Conversions between the language texts (UTF-8) and the records' UTF-16. Ill-formed input
-// becomes U+FFFD rather than being dropped silently.
-std::u16string utf16FromUtf8(std::string_view text);
-std::string utf8FromUtf16(std::u16string_view text);
 
 } // namespace tavrix

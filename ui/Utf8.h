@@ -25,4 +25,9 @@ std::string utf8Truncate(std::string_view text, std::size_t maxChars);
 // Appends code point `cp` as UTF-8 (U+FFFD for values that are not scalar values).
 void appendUtf8(std::string& out, char32_t cp);
 
+// Conversions between UTF-8 texts and UTF-16 (the macro records' names). Ill-formed input
+// becomes U+FFFD rather than being dropped silently; an unpaired surrogate too.
+std::u16string utf16FromUtf8(std::string_view text);
+std::string utf8FromUtf16(std::u16string_view text);
+
 } // namespace tavrix
