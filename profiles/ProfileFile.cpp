@@ -1,8 +1,9 @@
 #include "profiles/ProfileFile.h"
 
-#include "ui/LittleEndian.h"
 #include "profiles/ProfileStore.h"
+#include "ui/LittleEndian.h"
 #include "ui/Prompts.h"
+#include "ui/TextFormat.h"
 #include "ui/TextLookup.h"
 
 #include <algorithm>
@@ -98,31 +99,6 @@ void writeHeaderBlock(const HeaderBlock& block, std::span<std::uint8_t> out) {
         writeAssignmentTable(block.tables[t],
                              out.subspan(kKeyTableOffset + t * kAssignmentTableBytes)
                                  .first<kAssignmentTableBytes>());
-}
-
-// The format message is a printf-style text with one %s for the path. Only that one
-// substitution is made (a second %s or any other directive is shown as it stands), and the
-// result is not cut to any length.
-std::string formatWithPath(std::string_view format, std::string_view path) {
-    std::string out;
-    bool substituted = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out.push_back('%');
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 's' && !substituted) {
-                out.append(path);
-                substituted = true;
-                ++i;
-                continue;
-            }
-        }
-        out.push_back(format[i]);
-    }
-    return out;
 }
 
 } // namespace
@@ -351,7 +327,9 @@ int validateProfileFile(const std::string& path, Prompts& prompts, const TextLoo
     if (problem) *problem = found;
     if (found == ProfileFileProblem::None) return kFileValid;
     if (isFormatProblem(found))
-        prompts.message(formatWithPath(texts.text("PROFILE_FORMAT_ERROR"), path));
+        // The message is no fixed-size buffer, so a long path is shown whole.
+        prompts.message(
+            formatWithString(texts.text("PROFILE_FORMAT_ERROR"), path, std::string::npos));
     return kFileInvalid;
 }
 

@@ -91,8 +91,8 @@ void appendLiteral(std::string& out, std::string_view text) {
     }
 }
 
-std::string asItStands(std::string_view format) {
-    return utf8Truncate(format, kMaxTextChars);
+std::string asItStands(std::string_view format, std::size_t maxChars = kMaxTextChars) {
+    return utf8Truncate(format, maxChars);
 }
 
 } // namespace
@@ -129,14 +129,15 @@ std::string formatWithInteger(std::string_view format, long long value) {
     return utf8Truncate(out, kMaxTextChars);
 }
 
-std::string formatWithString(std::string_view format, std::string_view value) {
+std::string formatWithString(std::string_view format, std::string_view value,
+                             std::size_t maxChars) {
     const auto c = findSingleConversion(format, FormatArgument::String);
-    if (!c) return asItStands(format);
+    if (!c) return asItStands(format, maxChars);
 
     // Width and precision count characters, so a path is never cut inside a character.
     std::string field = c->precision >= 0
                             ? utf8Truncate(value, static_cast<std::size_t>(c->precision))
-                            : utf8Truncate(value, kMaxTextChars);
+                            : utf8Truncate(value, maxChars);
     const std::size_t chars = utf8CharCount(field);
     if (c->width > 0 && chars < static_cast<std::size_t>(c->width)) {
         const std::string pad(static_cast<std::size_t>(c->width) - chars, ' ');
@@ -147,7 +148,7 @@ std::string formatWithString(std::string_view format, std::string_view value) {
     appendLiteral(out, format.substr(0, c->begin));
     out += field;
     appendLiteral(out, format.substr(c->end));
-    return utf8Truncate(out, kMaxTextChars);
+    return utf8Truncate(out, maxChars);
 }
 
 } // namespace tavrix

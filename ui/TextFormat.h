@@ -28,6 +28,10 @@ enum class FormatArgument { Integer, String };
 bool isSafeFormat(std::string_view format, FormatArgument kind);
 
 std::string formatWithInteger(std::string_view format, long long value);
-std::string formatWithString(std::string_view format, std::string_view value);
+// `maxChars` bounds the value (unless the conversion's precision is smaller) and the result;
+// a caller whose text is no fixed-size buffer may pass a larger bound so a long path stays
+// whole.
+std::string formatWithString(std::string_view format, std::string_view value,
+                             std::size_t maxChars = kMaxTextChars);
 
 } // namespace tavrix

@@ -1,7 +1,8 @@
 // tavrixctl validate FILE: the profile file tests, with the one that failed named.
 #include "cli/verbs/ConfigSupport.h"
-#include "ui/LittleEndian.h"
 #include "profiles/ProfileFile.h"
+#include "ui/LittleEndian.h"
+#include "ui/TextFormat.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -22,7 +23,8 @@ public:
         if (problem != ProfileFileProblem::None) {
             // The window's message for a bad header, then which test it was.
             if (isFormatProblem(problem))
-                context.prompts.message(formatPath(CliTexts().text("PROFILE_FORMAT_ERROR"), path));
+                context.prompts.message(formatWithString(CliTexts().text("PROFILE_FORMAT_ERROR"),
+                                                         path, std::string::npos));
             if (context.options.json)
                 context.out << nlohmann::json{{"file", path},
                                               {"valid", false},
@@ -46,13 +48,6 @@ public:
             context.out << path << ": valid (" << macros << " macros, " << textBytes
                         << " text bytes)\n";
         return kExitOk;
-    }
-
-private:
-    // The language text carries the path in place of its "%s".
-    static std::string formatPath(std::string text, const std::string& path) {
-        if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
-        return text;
     }
 };
 

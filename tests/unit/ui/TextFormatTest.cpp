@@ -77,6 +77,15 @@ TEST(TextFormat, ResultsAreCutTo259CharactersAtACharacterBoundary) {
     EXPECT_EQ(wide.back(), '5');
 }
 
+TEST(TextFormat, ALargerBoundKeepsALongPathWholeButStillChecksTheFormat) {
+    const std::string path = "/home/" + std::string(400, 'p') + "/backup.fwc";
+    EXPECT_EQ(formatWithString("The file %s is bad.", path, std::string::npos),
+              "The file " + path + " is bad.");
+    EXPECT_EQ(formatWithString("[%.3s]", path, std::string::npos), "[/ho]");
+    EXPECT_EQ(formatWithString("%s%s", path, std::string::npos), "%s%s");
+    EXPECT_EQ(formatWithString("%s", path, 10), path.substr(0, 10));
+}
+
 TEST(TextFormat, SafetyCheckMatchesTheKindOfArgument) {
     EXPECT_TRUE(isSafeFormat("%d", FormatArgument::Integer));
     EXPECT_FALSE(isSafeFormat("%d", FormatArgument::String));
