@@ -2,8 +2,8 @@
 
 #include "device/DeviceBridge.h"
 #include "keys/KeyTable.h"
-#include "ui/LittleEndian.h"
 #include "profiles/ProfileStore.h"
+#include "ui/LittleEndian.h"
 #include "ui/TextLookup.h"
 
 #include <algorithm>
@@ -248,15 +248,24 @@ std::optional<std::vector<MacroRecord>> parseMacroBlock(std::span<const std::uin
     return macros;
 }
 
-std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge) {
+std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge,
+                                             MacroBlockReadFailure* failure) {
+    MacroBlockReadFailure ignored;
+    MacroBlockReadFailure& why = failure ? *failure : ignored;
+    why = MacroBlockReadFailure{device::kResultSuccess, 0};
     MacroBlockRead read;
     read.block.assign(kHeaderSize, 0);
-    if (bridge.readMacroMemory(read.block) != device::kResultSuccess) return std::nullopt;
+    why.result = bridge.readMacroMemory(read.block);
+    if (why.result != device::kResultSuccess) return std::nullopt;
     if (le::get16(read.block, kMagic) != kMagicValue) return read;
     const std::size_t length = le::get16(read.block, kLength);
-    if (length < kHeaderSize) return std::nullopt;
+    if (length < kHeaderSize) {
+        why.length = length;
+        return std::nullopt;
+    }
     read.block.assign(length, 0);
-    if (bridge.readMacroMemory(read.block) != device::kResultSuccess) return std::nullopt;
+    why.result = bridge.readMacroMemory(read.block);
+    if (why.result != device::kResultSuccess) return std::nullopt;
     read.count = le::get16(read.block, kCount);
     return read;
 }

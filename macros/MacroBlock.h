@@ -14,6 +14,7 @@
 // two data bytes whose meaning depends on the type.
 #pragma once
 
+#include "device/DeviceConstants.h"
 #include "macros/MacroRecord.h"
 
 #include <cstddef>
@@ -110,11 +111,17 @@ std::optional<std::vector<MacroRecord>> parseMacroBlock(std::span<const std::uin
 // The block as the keyboard holds it: the 16-byte header read with command 9, then, when it
 // carries the magic, the whole `length` bytes (header included). A block without the magic is
 // returned as its 16 header bytes and holds no macros. Nothing when a read fails or when the
-// length field is too short to hold the header.
+// length field is too short to hold the header; `failure`, when given, then tells which: the
+// device result of the read that failed, or a successful result and the bad length.
 struct MacroBlockRead {
     std::vector<std::uint8_t> block;
     std::uint16_t count = 0;
 };
-std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge);
+struct MacroBlockReadFailure {
+    int result = device::kResultSuccess;
+    std::size_t length = 0;
+};
+std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge,
+                                             MacroBlockReadFailure* failure = nullptr);
 
 } // namespace tavrix

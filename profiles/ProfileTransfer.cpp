@@ -18,20 +18,28 @@ namespace tavrix {
 
 namespace {
 
-// The key-map send's writes, carried out by the bridge's builders.
+// The key-map send's writes, carried out by the bridge's builders, keeping the result of the
+// first one that failed.
 class BridgeKeyMapDevice : public KeyMapDevice {
 public:
     explicit BridgeKeyMapDevice(device::DeviceBridge& bridge) : bridge_(bridge) {}
-    int beginAccess() override { return bridge_.beginAccess(); }
+    int beginAccess() override { return note(bridge_.beginAccess()); }
     int writeMacroMemory(std::span<const std::uint8_t> block) override {
-        return bridge_.writeMacroMemory(block);
+        return note(bridge_.writeMacroMemory(block));
     }
     int writeKeyMap(int profile, std::span<const std::uint8_t, kKeyMapBlockBytes> map) override {
-        return bridge_.writeKeyMap(map, profile);
+        return note(bridge_.writeKeyMap(map, profile));
     }
-    int endAccess() override { return bridge_.endAccess(); }
+    int endAccess() override { return note(bridge_.endAccess()); }
+
+    int firstFailure = device::kResultSuccess;
 
 private:
+    int note(int result) {
+        if (result != device::kResultSuccess && firstFailure == device::kResultSuccess)
+            firstFailure = result;
+        return result;
+    }
     device::DeviceBridge& bridge_;
 };
 
@@ -107,7 +115,8 @@ int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int ac
 
 int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,
                    const KeyboardInfo& info, const DefaultMatrix& defaults, Prompts& prompts,
-                   const TextLookup& texts) {
+                   const TextLookup& texts, int* firstFailure) {
+    if (firstFailure) *firstFailure = device::kResultSuccess;
     try {
         std::lock_guard storeLock(store.lock);
         const auto snapshotLock = takeSendSnapshot(store);
@@ -133,7 +142,9 @@ int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& 
             return static_cast<std::size_t>(macroIndexOfId(store, id));
         };
         BridgeKeyMapDevice device(bridge);
-        return encodeKeyMaps(allProfiles, input, device, prompts, texts) ? 1 : 0;
+        const bool sent = encodeKeyMaps(allProfiles, input, device, prompts, texts);
+        if (firstFailure) *firstFailure = device.firstFailure;
+        return sent ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "keys/KeyMap.h"
-#include "ui/AtomicFile.h"
 #include "profiles/ProfileContent.h"
+#include "ui/AtomicFile.h"
 
 #include <cstddef>
 #include <memory>
@@ -61,9 +61,13 @@ int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int ac
 // Shows EXTRA_MACRO_TOO_LONG and sends nothing when the macros do not fit the keyboard's macro
 // memory even without names; EXTRA_PROFILE_SPACE_TIGHT after the send when names were left
 // out. 1 when the macro block and every key map were written, else 0.
+// With allProfiles false only the map of `info.activeProfile` is written, so a caller sends one
+// chosen profile by passing that profile there. `firstFailure`, when given, receives the result
+// of the first device call that failed (the device's success code when none did, as when the
+// macros did not fit).
 int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,
                    const KeyboardInfo& info, const DefaultMatrix& defaults, Prompts& prompts,
-                   const TextLookup& texts);
+                   const TextLookup& texts, int* firstFailure = nullptr);
 
 // What a restore from a backup file did, step by step.
 struct RestoreOutcome {

@@ -51,31 +51,6 @@ constexpr MouseWord kMouseWords[] = {
     {"wheel-down", keycode::kWheelDown},
 };
 
-// The send's writes, kept with the result of the first one that failed.
-class RecordingKeyMapDevice final : public KeyMapDevice {
-public:
-    explicit RecordingKeyMapDevice(device::DeviceBridge& bridge) : bridge_(bridge) {}
-    int beginAccess() override { return note(bridge_.beginAccess()); }
-    int writeMacroMemory(std::span<const std::uint8_t> block) override {
-        return note(bridge_.writeMacroMemory(block));
-    }
-    int writeKeyMap(int profile, std::span<const std::uint8_t, kKeyMapBlockBytes> map) override {
-        return note(bridge_.writeKeyMap(map, profile));
-    }
-    int endAccess() override { return note(bridge_.endAccess()); }
-
-    int calls = 0;
-    std::optional<int> firstFailure;
-
-private:
-    int note(int result) {
-        ++calls;
-        if (result != device::kResultSuccess && !firstFailure) firstFailure = result;
-        return result;
-    }
-    device::DeviceBridge& bridge_;
-};
-
 std::string lowered(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -158,24 +133,16 @@ int readKeyMap(VerbContext& context, KeyboardSession& session, int profile, KeyM
 
 int readMacros(VerbContext& context, KeyboardSession& session, const TextLookup& texts,
                std::vector<MacroRecord>& macros) {
-    // The same two reads as readMacroBlock, done here so a failure keeps its result code.
-    std::vector<std::uint8_t> block(macro_block::kHeaderSize, 0);
-    int result = session.bridge->readMacroMemory(block);
-    if (result != device::kResultSuccess)
-        return context.transactionFailed("reading the macro memory", result);
-    if (le::get16(block, macro_block::kMagic) == macro_block::kMagicValue) {
-        const std::size_t length = le::get16(block, macro_block::kLength);
-        if (length < macro_block::kHeaderSize) {
-            context.err << "tavrixctl: the keyboard's macro memory is damaged (length " << length
-                        << ")\n";
-            return kExitFailure;
-        }
-        block.assign(length, 0);
-        result = session.bridge->readMacroMemory(block);
-        if (result != device::kResultSuccess)
-            return context.transactionFailed("reading the macro memory", result);
+    MacroBlockReadFailure failure;
+    const std::optional<MacroBlockRead> read = readMacroBlock(*session.bridge, &failure);
+    if (!read) {
+        if (failure.result != device::kResultSuccess)
+            return context.transactionFailed("reading the macro memory", failure.result);
+        context.err << "tavrixctl: the keyboard's macro memory is damaged (length "
+                    << failure.length << ")\n";
+        return kExitFailure;
     }
-    auto parsed = parseMacroBlock(block, texts);
+    auto parsed = parseMacroBlock(read->block, texts);
     if (!parsed) {
         context.err << "tavrixctl: the keyboard's macro memory is damaged and cannot be read\n";
         return kExitFailure;
@@ -198,32 +165,18 @@ int readKeyboardContent(VerbContext& context, KeyboardSession& session, const Te
 
 int sendStore(VerbContext& context, KeyboardSession& session, ProfileStore& store,
               std::optional<int> onlyProfile, const TextLookup& texts) {
-    // The steps of sendToKeyboard, with a device that remembers which write failed: a command
-    // line reports the result code, where the window only needs to know it failed. The single
-    // profile goes where the send of the active profile would go, so a change to another
-    // profile rewrites only that profile's map and leaves the other two as the keyboard has them.
-    std::lock_guard storeLock(store.lock);
-    const auto snapshotLock = takeSendSnapshot(store);
-    const SendSnapshot& snapshot = store.snapshot;
-    const MacroBlockSizes sizes = macroBlockSizes(snapshot);
-    KeyMapSendInput input;
-    input.tables = snapshot.header.tables;
-    input.defaults = &session.defaults;
-    input.activeProfile = onlyProfile.value_or(session.info.activeProfile);
-    input.macroSpace = {sizes.full, sizes.bare, session.info.macroCapacity};
-    input.buildMacroBlock = [&snapshot,
-                             &sizes](bool withNames) -> std::optional<std::vector<std::uint8_t>> {
-        std::vector<std::uint8_t> block(withNames ? sizes.full : sizes.bare);
-        if (!buildMacroBlock(snapshot, block, withNames)) return std::nullopt;
-        return block;
-    };
-    input.macroIndexOfId = [&store](std::uint32_t id) {
-        return static_cast<std::size_t>(macroIndexOfId(store, id));
-    };
-    RecordingKeyMapDevice device(*session.bridge);
-    if (encodeKeyMaps(!onlyProfile, input, device, context.prompts, texts)) return kExitOk;
-    if (device.firstFailure)
-        return context.transactionFailed("sending the configuration", *device.firstFailure);
+    // The single profile goes where the send of the active profile would go, so a change to
+    // another profile rewrites only that profile's map and leaves the other two as the keyboard
+    // has them. A command line reports the failing result code, where the window only needs
+    // to know the send failed.
+    KeyboardInfo info = session.info;
+    if (onlyProfile) info.activeProfile = *onlyProfile;
+    int failure = device::kResultSuccess;
+    if (sendToKeyboard(store, !onlyProfile, *session.bridge, info, session.defaults,
+                       context.prompts, texts, &failure) == 1)
+        return kExitOk;
+    if (failure != device::kResultSuccess)
+        return context.transactionFailed("sending the configuration", failure);
     context.err << "tavrixctl: nothing was sent to the keyboard\n";
     return kExitFailure;
 }
