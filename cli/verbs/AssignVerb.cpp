@@ -41,14 +41,8 @@ public:
 
         KeyboardSession session;
         if (const int exit = openKeyboard(context, session); exit != kExitOk) return exit;
-        if (!profile) {
-            if (session.info.activeProfile < 0) {
-                context.err << "tavrixctl: the keyboard reports no active profile; give "
-                               "--profile N\n";
-                return kExitFailure;
-            }
-            profile = session.info.activeProfile;
-        }
+        if (const int exit = resolveProfile(context, session, profile); exit != kExitOk)
+            return exit;
         if (!keyIsOnMap(session.defaults, row)) {
             context.err << "tavrixctl: '" << keyName
                         << "' is not on this keyboard's key map and cannot be assigned\n";

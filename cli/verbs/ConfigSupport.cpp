@@ -4,7 +4,6 @@
 #include "device/DeviceBridge.h"
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyMapSend.h"
-#include "ui/LittleEndian.h"
 #include "macros/MacroBlock.h"
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
@@ -80,6 +79,22 @@ int usageError(VerbContext& context, std::string_view verb, std::string_view mes
     return kExitUsage;
 }
 
+int parseFileArguments(VerbContext& context, std::string_view verb,
+                       const std::vector<std::string>& args, std::string& input,
+                       std::string& output) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" || args[i] == "--output") {
+            if (i + 1 == args.size()) return usageError(context, verb, "-o needs a file");
+            output = args[++i];
+        } else if (input.empty()) {
+            input = args[i];
+        } else {
+            return usageError(context, verb, "unexpected argument '" + args[i] + "'");
+        }
+    }
+    return kExitOk;
+}
+
 int readInputFile(VerbContext& context, const std::string& path, std::vector<std::uint8_t>& bytes) {
     // Larger than any profile file can be (the header counts in 32 bits).
     constexpr std::uintmax_t kLimit = std::uintmax_t{1} << 32;
@@ -118,6 +133,17 @@ int openKeyboard(VerbContext& context, KeyboardSession& session) {
     if (result != device::kResultSuccess)
         return context.transactionFailed("reading the factory key map", result);
     session.defaults = readKeyMapBlock(matrix);
+    return kExitOk;
+}
+
+int resolveProfile(VerbContext& context, const KeyboardSession& session,
+                   std::optional<int>& profile) {
+    if (profile) return kExitOk;
+    if (session.info.activeProfile < 0) {
+        context.err << "tavrixctl: the keyboard reports no active profile; give --profile N\n";
+        return kExitFailure;
+    }
+    profile = session.info.activeProfile;
     return kExitOk;
 }
 

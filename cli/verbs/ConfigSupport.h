@@ -49,6 +49,12 @@ int readInputFile(VerbContext& context, const std::string& path, std::vector<std
 // Prints "tavrixctl: <message>\nusage: <usage of verb>" and returns kExitUsage.
 int usageError(VerbContext& context, std::string_view verb, std::string_view message);
 
+// The arguments "FILE [-o|--output OUT]" of the file-converting verbs. kExitOk, or the usage
+// error of `verb` for a "-o" without a file or a second FILE. Either may be left empty.
+int parseFileArguments(VerbContext& context, std::string_view verb,
+                       const std::vector<std::string>& args, std::string& input,
+                       std::string& output);
+
 // The keyboard as the configuration verbs need it: the bridge, what the information block
 // says and the factory key map.
 struct KeyboardSession {
@@ -60,6 +66,11 @@ struct KeyboardSession {
 // Brings the keyboard up and reads the information block and the factory key map. kExitOk,
 // or the exit code after the message has been printed.
 int openKeyboard(VerbContext& context, KeyboardSession& session);
+
+// The profile given with --profile, or else the keyboard's active one: kExitOk, or after the
+// message kExitFailure when none was given and the keyboard reports no active profile.
+int resolveProfile(VerbContext& context, const KeyboardSession& session,
+                   std::optional<int>& profile);
 
 // Reads the key map of `profile`; kExitOk or the exit code after the message.
 int readKeyMap(VerbContext& context, KeyboardSession& session, int profile, KeyMapBlock& map);

@@ -1,9 +1,9 @@
 // tavrixctl export FILE.fwc [-o OUT.json]: the JSON form of a profile file.
 #include "cli/json/ProfileJson.h"
 #include "cli/verbs/ConfigSupport.h"
-#include "ui/LittleEndian.h"
-#include "ui/AtomicFile.h"
 #include "profiles/ProfileFile.h"
+#include "ui/AtomicFile.h"
+#include "ui/LittleEndian.h"
 
 #include <ostream>
 
@@ -16,16 +16,9 @@ public:
     int run(VerbContext& context, const std::vector<std::string>& args) override {
         std::string input;
         std::string output;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "-o" || args[i] == "--output") {
-                if (i + 1 == args.size()) return usageError(context, "export", "-o needs a file");
-                output = args[++i];
-            } else if (input.empty()) {
-                input = args[i];
-            } else {
-                return usageError(context, "export", "unexpected argument '" + args[i] + "'");
-            }
-        }
+        if (const int code = parseFileArguments(context, "export", args, input, output);
+            code != kExitOk)
+            return code;
         if (input.empty()) return usageError(context, "export", "export needs a FILE");
 
         std::vector<std::uint8_t> file;
@@ -48,8 +41,7 @@ public:
             context.out << text;
             return kExitOk;
         }
-        const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-        if (!writeFileBytesAtomically(output, std::span(begin, text.size()))) {
+        if (!writeFileAtomically(output, text)) {
             context.err << "tavrixctl: cannot write " << output << "\n";
             return kExitFailure;
         }

@@ -18,16 +18,9 @@ public:
     int run(VerbContext& context, const std::vector<std::string>& args) override {
         std::string input;
         std::string output;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == "-o" || args[i] == "--output") {
-                if (i + 1 == args.size()) return usageError(context, "import", "-o needs a file");
-                output = args[++i];
-            } else if (input.empty()) {
-                input = args[i];
-            } else {
-                return usageError(context, "import", "unexpected argument '" + args[i] + "'");
-            }
-        }
+        if (const int code = parseFileArguments(context, "import", args, input, output);
+            code != kExitOk)
+            return code;
         if (input.empty()) return usageError(context, "import", "import needs a FILE.json");
         if (output.empty()) return usageError(context, "import", "import needs -o OUT.fwc");
 

@@ -31,14 +31,8 @@ public:
         }
         KeyboardSession session;
         if (const int code = openKeyboard(context, session); code != kExitOk) return code;
-        if (!profile) {
-            if (session.info.activeProfile < 0) {
-                context.err << "tavrixctl: the keyboard reports no active profile; give "
-                               "--profile N\n";
-                return kExitFailure;
-            }
-            profile = session.info.activeProfile;
-        }
+        if (const int code = resolveProfile(context, session, profile); code != kExitOk)
+            return code;
         KeyMapBlock map{};
         if (const int code = readKeyMap(context, session, *profile, map); code != kExitOk)
             return code;
