@@ -32,15 +32,6 @@ bool answers(const std::string& socketPath) {
 
 } // namespace
 
-std::string executableFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    std::string path(buffer, static_cast<std::size_t>(n));
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 bool ensureVirtualKeyboard(const std::string& program, const std::string& socketPath,
                            std::string& error) {
     if (!vkbdwire::socketFolderTrusted(socketPath, error)) return false;

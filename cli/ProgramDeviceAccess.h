@@ -2,6 +2,7 @@
 // and for --simulate a tavrix-vkbd that answers on the per-user socket.
 #pragma once
 
+#include "cli/ProgramFolder.h"
 #include "cli/Verb.h"
 
 #include <optional>
@@ -14,9 +15,6 @@ namespace tavrix::cli {
 // and waits until it answers, at most a few seconds. `error` says what went wrong.
 bool ensureVirtualKeyboard(const std::string& program, const std::string& socketPath,
                            std::string& error);
-
-// The folder of the running executable, from /proc/self/exe; empty when unknown.
-std::string executableFolder();
 
 class ProgramDeviceAccess final : public DeviceAccess {
 public:

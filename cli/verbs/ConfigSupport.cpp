@@ -1,5 +1,6 @@
 #include "cli/verbs/ConfigSupport.h"
 
+#include "cli/ProgramFolder.h"
 #include "cli/json/ProfileJson.h"
 #include "device/DeviceBridge.h"
 #include "keys/EnglishKeyNames.h"
@@ -24,7 +25,8 @@ struct MessageText {
     std::string_view text;
 };
 
-// The English wording of the language file, for the messages the configuration verbs can meet.
+// The English wording of the language file, for the messages the configuration verbs can meet;
+// used when the file itself is missing.
 constexpr MessageText kMessages[] = {
     {"MACRO_NEW_PREFIX", "Macro"},
     {"MACRO_DEFAULT_NAME", "Unnamed macro"},
@@ -67,9 +69,32 @@ std::optional<unsigned> parseNumber(std::string_view text, unsigned max) {
 
 } // namespace
 
+// The command line reads the English file whatever language the windows were set to.
+class CliTexts::EnglishOnly final : public LanguageSettings {
+public:
+    std::optional<std::uint32_t> storedLanguageId() const override { return kLanguageEnglish; }
+    void storeLanguageId(std::uint32_t) override {}
+    std::uint32_t systemLanguageId() const override { return kLanguageEnglish; }
+};
+
+CliTexts::CliTexts() : CliTexts(std::filesystem::path(executableFolder())) {}
+
+CliTexts::CliTexts(std::filesystem::path folder) : settings_(std::make_unique<EnglishOnly>()) {
+    if (folder.empty()) return;
+    auto language = std::make_unique<LanguageTexts>(std::move(folder), *settings_);
+    std::error_code error;
+    const auto file = language->languageFile(supportedLanguageIndex(kLanguageEnglish));
+    if (!file.empty() && std::filesystem::is_regular_file(file, error))
+        language_ = std::move(language);
+}
+
+CliTexts::~CliTexts() = default;
+
 std::string CliTexts::text(std::string_view key) const {
     for (const MessageText& message : kMessages)
-        if (message.key == key) return std::string(message.text);
+        if (message.key == key)
+            return language_ ? language_->textOf(key, supportedLanguageIndex(kLanguageEnglish))
+                             : std::string(message.text);
     return EnglishKeyNameLookup().text(key);
 }
 

@@ -11,8 +11,11 @@
 #include "macros/MacroRecord.h"
 #include "profiles/ProfileContent.h"
 #include "profiles/ProfileTransfer.h"
+#include "ui/LanguageTexts.h"
 #include "ui/TextLookup.h"
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +28,23 @@ struct ProfileStore;
 namespace tavrix::cli {
 
 // Key and media names and the few messages the configuration verbs show, in English; the
-// command line names keys in English whatever language the windows use.
+// command line names keys in English whatever language the windows use. The messages come from
+// the English language file beside the program (or in `folder`), so the command line says what
+// the windows say; only when that file is missing does the built-in English wording stand in.
 class CliTexts final : public TextLookup {
 public:
+    CliTexts();
+    explicit CliTexts(std::filesystem::path folder);
+    ~CliTexts() override;
+    CliTexts(const CliTexts&) = delete;
+    CliTexts& operator=(const CliTexts&) = delete;
+
     std::string text(std::string_view key) const override;
+
+private:
+    class EnglishOnly;
+    std::unique_ptr<EnglishOnly> settings_;
+    std::unique_ptr<LanguageTexts> language_; // null when the English file is missing
 };
 
 // Factories of the configuration verbs, listed in cli/VerbRegistry.cpp.

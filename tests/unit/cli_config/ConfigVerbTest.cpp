@@ -2,11 +2,13 @@
 // assign writes into the keyboard's key maps, what keys and macros read back, backup and
 // restore of the whole configuration, and validate, export and import of profile files.
 #include "cli/CliApp.h"
+#include "cli/verbs/ConfigSupport.h"
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyMap.h"
 #include "macros/MacroRecord.h"
 #include "profiles/ProfileFile.h"
 #include "tests/support/InProcessDeviceLibrary.h"
+#include "ui/LanguageTexts.h"
 
 #include <atomic>
 #include <filesystem>
@@ -455,6 +457,32 @@ TEST_F(ConfigVerbTest, BadJsonIsExit1WithThePlaceAndNoFileIsWritten) {
     EXPECT_EQ(readBytes(path("old.fwc")), old);
 
     EXPECT_EQ(run({"import", path("bad.json")}).code, 2); // no -o
+}
+
+// The messages come from the English language file of the given folder; the built-in wording
+// stands in only when that file is missing. Key names never come from the file.
+TEST_F(ConfigVerbTest, TextsComeFromTheEnglishLanguageFileWhenItIsThere) {
+    const fs::path folder = path("lang");
+    fs::create_directories(folder);
+    const CliTexts missing(folder);
+    EXPECT_EQ(missing.text("PROFILE_FORMAT_ERROR"),
+              "The file %s is not a valid backup file, or it is damaged.");
+    EXPECT_EQ(missing.text("MACRO_DEFAULT_NAME"), "Unnamed macro");
+
+    writeText((folder / "Lang0409.ini").string(),
+              "[TEXT]\nPROFILE_FORMAT_ERROR=Bad file %s here.\nMACRO_DEFAULT_NAME=Nameless\n");
+    const CliTexts fromFile(folder);
+    EXPECT_EQ(fromFile.text("PROFILE_FORMAT_ERROR"), "Bad file %s here.");
+    EXPECT_EQ(fromFile.text("MACRO_DEFAULT_NAME"), "Nameless");
+    EXPECT_EQ(fromFile.text("MACRO_NEW_PREFIX"), std::string(kMissingText));
+    EXPECT_EQ(fromFile.text("Caps Lock"), missing.text("Caps Lock"));
+
+    // The shipped English file says what the built-in wording says.
+    const CliTexts shipped(fs::path(TAVRIX_SOURCE_DIR) / "data");
+    for (const char* key :
+         {"MACRO_NEW_PREFIX", "MACRO_DEFAULT_NAME", "EXTRA_MACRO_TOO_LONG",
+          "EXTRA_PROFILE_SPACE_TIGHT", "PROFILE_FORMAT_ERROR", "MAIN_PROMPT_INPORT"})
+        EXPECT_EQ(shipped.text(key), missing.text(key)) << key;
 }
 
 } // namespace
