@@ -47,9 +47,11 @@ constexpr int kLastDumpableProfile = 3;
 
 } // namespace
 
-std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge) {
+std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge, int* result) {
     std::array<std::uint8_t, device::kInfoBlockSize> block{};
-    if (bridge.readInfoBlock(block) != device::kResultSuccess) return std::nullopt;
+    const int read = bridge.readInfoBlock(block);
+    if (result) *result = read;
+    if (read != device::kResultSuccess) return std::nullopt;
     KeyboardInfo info;
     const int active = block[kInfoActiveProfileByte];
     info.activeProfile = active < kOnBoardProfiles ? active : -1;

@@ -30,9 +30,9 @@ struct KeyboardInfo {
 inline constexpr std::size_t kInfoActiveProfileByte = 10;
 inline constexpr std::size_t kInfoMacroCapacityByte = 11;
 
-// Reads the information block; nothing when the keyboard did not answer. An active profile
-// byte outside 0..2 reads as -1 (unknown).
-std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge);
+// Reads the information block; nothing when the keyboard did not answer (`result`, when given,
+// receives the device's result). An active profile byte outside 0..2 reads as -1 (unknown).
+std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge, int* result = nullptr);
 
 // Reads the key maps of profiles 0..2 and the macro block and writes them to `path` as a
 // profile file: tables 0..2 decoded against `defaults`, table 3 zero, no texts. 1 on success;

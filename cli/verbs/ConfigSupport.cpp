@@ -146,13 +146,10 @@ int openKeyboard(VerbContext& context, KeyboardSession& session) {
     int exitCode = kExitOk;
     session.bridge = context.bridge(exitCode);
     if (!session.bridge) return exitCode;
-    std::array<std::uint8_t, device::kInfoBlockSize> block{};
-    int result = session.bridge->readInfoBlock(block);
-    if (result != device::kResultSuccess)
-        return context.transactionFailed("reading the information block", result);
-    const int active = block[kInfoActiveProfileByte];
-    session.info.activeProfile = active < kOnBoardProfiles ? active : -1;
-    session.info.macroCapacity = block[kInfoMacroCapacityByte] * kMacroCapacityUnit;
+    int result = device::kResultSuccess;
+    const std::optional<KeyboardInfo> info = readKeyboardInfo(*session.bridge, &result);
+    if (!info) return context.transactionFailed("reading the information block", result);
+    session.info = *info;
     std::array<std::uint8_t, kKeyMapBlockBytes> matrix{};
     result = session.bridge->readDefaultMatrix(matrix);
     if (result != device::kResultSuccess)
