@@ -4,28 +4,7 @@
 # code and exit code. Usage: device_info_e2e.sh BIN_FOLDER
 set -u
 bin=${1:?folder of tavrixctl, tavrix-vkbd and libUsbRelay.so}
-work=$(mktemp -d)
-export TAVRIX_VKBD_SOCKET=$work/vkbd.sock XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work
-unset TAVRIX_DEVICE
-passed=0
-failed=0
-server=
-
-cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-check() { # NAME CONDITION-RESULT DETAIL
-  if [ "$2" = 0 ]; then
-    passed=$((passed + 1)); echo "ok   $1"
-  else
-    failed=$((failed + 1)); echo "FAIL $1: $3"
-  fi
-}
-
-vkbd() { "$bin/tavrix-vkbd" "$@"; }
+. "$(dirname "$0")/../e2e_common.sh"
 
 start_server() { # SOCKET: starts a server there and waits until it answers
   "$bin/tavrix-vkbd" serve --socket "$1" --state "$work/vkbd.state" >>"$work/serve.log" 2>&1 &
