@@ -2,7 +2,7 @@
 // person said --yes, and files are never chosen interactively (verbs take paths as arguments).
 #pragma once
 
-#include "ui/Prompts.h"
+#include "base/Prompts.h"
 
 #include <iosfwd>
 

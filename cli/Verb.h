@@ -7,7 +7,7 @@
 
 #include "device/DeviceBridge.h"
 #include "device/DeviceLibrary.h"
-#include "ui/Prompts.h"
+#include "base/Prompts.h"
 
 #include <iosfwd>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "device/CommandPacket.h"
 
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace tavrix::device {
 

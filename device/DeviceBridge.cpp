@@ -2,7 +2,7 @@
 
 #include "device/CommandPacket.h"
 #include "device/RequestKey.h"
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <algorithm>
 #include <shared_mutex>

@@ -1,7 +1,7 @@
 #include "device/RequestDescriptor.h"
 
 #include "device/DeviceConstants.h"
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace tavrix::device {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "keys/KeyCode.h"
-#include "ui/TextLookup.h"
+#include "base/TextLookup.h"
 
 #include <cstddef>
 #include <cstdint>

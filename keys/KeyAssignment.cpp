@@ -1,6 +1,6 @@
 #include "keys/KeyAssignment.h"
 
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace tavrix {
 

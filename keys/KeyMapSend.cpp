@@ -1,7 +1,7 @@
 #include "keys/KeyMapSend.h"
 
-#include "ui/Prompts.h"
-#include "ui/TextLookup.h"
+#include "base/Prompts.h"
+#include "base/TextLookup.h"
 
 #include <array>
 

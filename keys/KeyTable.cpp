@@ -1,7 +1,7 @@
 #include "keys/KeyTable.h"
 
-#include "ui/TextFormat.h"
-#include "ui/TextLookup.h"
+#include "base/TextFormat.h"
+#include "base/TextLookup.h"
 
 #include <algorithm>
 

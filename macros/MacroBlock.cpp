@@ -3,8 +3,8 @@
 #include "device/DeviceBridge.h"
 #include "keys/KeyTable.h"
 #include "profiles/ProfileStore.h"
-#include "ui/LittleEndian.h"
-#include "ui/TextLookup.h"
+#include "base/LittleEndian.h"
+#include "base/TextLookup.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,10 +1,10 @@
 #include "macros/MacroList.h"
 
 #include "profiles/ProfileStore.h"
-#include "ui/Prompts.h"
-#include "ui/SettingsStore.h"
-#include "ui/TextFormat.h"
-#include "ui/TextLookup.h"
+#include "base/Prompts.h"
+#include "base/SettingsStore.h"
+#include "base/TextFormat.h"
+#include "base/TextLookup.h"
 
 #include <algorithm>
 #include <charconv>

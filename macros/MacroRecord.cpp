@@ -1,6 +1,6 @@
 #include "macros/MacroRecord.h"
 
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <algorithm>
 

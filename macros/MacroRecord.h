@@ -5,7 +5,7 @@
 #pragma once
 
 #include "keys/KeyCode.h"
-#include "ui/Utf8.h"
+#include "base/Utf8.h"
 
 #include <array>
 #include <cstddef>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ui/LanguageTexts.h"
-#include "ui/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <QString>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "profiles/ProfileFile.h"
 
 #include "profiles/ProfileStore.h"
-#include "ui/LittleEndian.h"
-#include "ui/Prompts.h"
-#include "ui/TextFormat.h"
-#include "ui/TextLookup.h"
+#include "base/LittleEndian.h"
+#include "base/Prompts.h"
+#include "base/TextFormat.h"
+#include "base/TextLookup.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "profiles/ProfileContent.h"
-#include "ui/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <array>
 #include <cstddef>

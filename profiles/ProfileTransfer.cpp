@@ -6,8 +6,8 @@
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
-#include "ui/Prompts.h"
-#include "ui/TextLookup.h"
+#include "base/Prompts.h"
+#include "base/TextLookup.h"
 
 #include <array>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "keys/KeyMap.h"
 #include "profiles/ProfileContent.h"
-#include "ui/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <cstddef>
 #include <memory>

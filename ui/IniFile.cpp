@@ -1,7 +1,7 @@
 #include "ui/IniFile.h"
 
-#include "ui/AtomicFile.h"
-#include "ui/Utf8.h"
+#include "base/AtomicFile.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <climits>

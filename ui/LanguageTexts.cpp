@@ -1,6 +1,6 @@
 #include "ui/LanguageTexts.h"
 
-#include "ui/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <cstdio>
 

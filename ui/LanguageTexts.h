@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ui/IniFile.h"
-#include "ui/TextLookup.h"
+#include "base/TextLookup.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ui/IniFile.h"
-#include "ui/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <filesystem>
 #include <map>

@@ -1,7 +1,7 @@
 #include "ui/UiSettings.h"
 
 #include "ui/IniFile.h"
-#include "ui/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <algorithm>
 #include <cstdio>

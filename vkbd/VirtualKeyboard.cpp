@@ -1,6 +1,6 @@
 #include "vkbd/VirtualKeyboard.h"
 
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>

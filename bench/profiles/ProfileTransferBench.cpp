@@ -25,8 +25,8 @@
 #include "profiles/ProfileStore.h"
 #include "profiles/ProfileTransfer.h"
 #include "tests/support/InProcessDeviceLibrary.h"
-#include "ui/Prompts.h"
-#include "ui/TextLookup.h"
+#include "base/Prompts.h"
+#include "base/TextLookup.h"
 
 #include <algorithm>
 #include <chrono>

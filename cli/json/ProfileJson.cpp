@@ -4,7 +4,7 @@
 #include "keys/KeyAssignment.h"
 #include "keys/KeyMap.h"
 #include "profiles/ProfileFile.h"
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 #include "profiles/ProfileContent.h"
 #include "profiles/ProfileTransfer.h"
 #include "ui/LanguageTexts.h"
-#include "ui/TextLookup.h"
+#include "base/TextLookup.h"
 
 #include <filesystem>
 #include <memory>

@@ -2,8 +2,8 @@
 #include "cli/json/ProfileJson.h"
 #include "cli/verbs/ConfigSupport.h"
 #include "profiles/ProfileFile.h"
-#include "ui/AtomicFile.h"
-#include "ui/LittleEndian.h"
+#include "base/AtomicFile.h"
+#include "base/LittleEndian.h"
 
 #include <ostream>
 

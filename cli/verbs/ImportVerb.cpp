@@ -2,7 +2,7 @@
 // unless the whole JSON form was good.
 #include "cli/json/ProfileJson.h"
 #include "cli/verbs/ConfigSupport.h"
-#include "ui/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <ostream>
 

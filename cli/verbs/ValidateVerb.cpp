@@ -1,8 +1,8 @@
 // tavrixctl validate FILE: the profile file tests, with the one that failed named.
 #include "cli/verbs/ConfigSupport.h"
 #include "profiles/ProfileFile.h"
-#include "ui/LittleEndian.h"
-#include "ui/TextFormat.h"
+#include "base/LittleEndian.h"
+#include "base/TextFormat.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

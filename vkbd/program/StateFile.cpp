@@ -1,6 +1,6 @@
 #include "vkbd/program/StateFile.h"
 
-#include "ui/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // and never read outside the block; what it accepts must build into a block it accepts again
 // with the same shape.
 #include "macros/MacroBlock.h"
-#include "ui/TextLookup.h"
+#include "base/TextLookup.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // to the same content.
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
-#include "ui/LittleEndian.h"
-#include "ui/Prompts.h"
-#include "ui/TextLookup.h"
+#include "base/LittleEndian.h"
+#include "base/Prompts.h"
+#include "base/TextLookup.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "profiles/ProfileTransfer.h"
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/unit/profiles/TestDoubles.h"
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,8 +2,8 @@
 // record of what was asked for.
 #pragma once
 
-#include "ui/Prompts.h"
-#include "ui/TextLookup.h"
+#include "base/Prompts.h"
+#include "base/TextLookup.h"
 
 #include <map>
 #include <string>

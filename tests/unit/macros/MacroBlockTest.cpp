@@ -4,7 +4,7 @@
 
 #include "macros/MacroList.h"
 #include "tests/unit/profiles/TestDoubles.h"
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <gtest/gtest.h>
 #include <vector>

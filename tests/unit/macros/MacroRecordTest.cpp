@@ -1,7 +1,7 @@
 // The macro record's byte form (it is part of every profile file) and the name helpers.
 #include "macros/MacroRecord.h"
 
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "macros/MacroList.h"
 #include "profiles/ProfileStore.h"
 #include "tests/unit/profiles/TestDoubles.h"
-#include "ui/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -2,9 +2,9 @@
 // language texts and the settings, shared by the macro and profile tests.
 #pragma once
 
-#include "ui/Prompts.h"
-#include "ui/SettingsStore.h"
-#include "ui/TextLookup.h"
+#include "base/Prompts.h"
+#include "base/SettingsStore.h"
+#include "base/TextLookup.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -97,7 +97,7 @@ TEST(TextFormat, SafetyCheckMatchesTheKindOfArgument) {
 } // namespace
 } // namespace tavrix
 
-#include "ui/Utf8.h"
+#include "base/Utf8.h"
 
 namespace tavrix {
 namespace {

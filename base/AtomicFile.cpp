@@ -1,4 +1,4 @@
-#include "ui/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <algorithm>
 #include <atomic>

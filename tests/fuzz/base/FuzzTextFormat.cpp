@@ -1,8 +1,8 @@
 // Language texts used as formats: whatever the text, formatting never crashes, never reads
 // beyond its argument, and never gives more than 259 characters; a text that is not a safe
 // format comes back as it stands.
-#include "ui/TextFormat.h"
-#include "ui/Utf8.h"
+#include "base/TextFormat.h"
+#include "base/Utf8.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "ui/TextFormat.h"
+#include "base/TextFormat.h"
 
-#include "ui/Utf8.h"
+#include "base/Utf8.h"
 
 #include <cstdio>
 #include <optional>

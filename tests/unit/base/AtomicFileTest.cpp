@@ -1,6 +1,6 @@
 // The one atomic writer and the whole-file readers every layer uses.
 #include "tests/unit/ui/TempFolder.h"
-#include "ui/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
