@@ -6,8 +6,7 @@
 
 namespace tavrix::device {
 
-KeyboardPresence::KeyboardPresence(PresenceHost& host, ActiveProfileCache* activeProfile)
-    : host_(host), activeProfile_(activeProfile) {}
+KeyboardPresence::KeyboardPresence(PresenceHost& host) : host_(host) {}
 
 KeyboardPresence::~KeyboardPresence() {
     {
@@ -19,9 +18,10 @@ KeyboardPresence::~KeyboardPresence() {
     // those changes stop at their wait for the initialisation.
 }
 
-void KeyboardPresence::attach(DeviceBridge& bridge) {
+void KeyboardPresence::attach(DeviceBridge& bridge, ActiveProfileCache* activeProfile) {
     std::lock_guard lock(mutex_);
     bridge_ = &bridge;
+    activeProfile_ = activeProfile;
 }
 
 void KeyboardPresence::onPresenceChange(int count) {
@@ -40,11 +40,13 @@ void KeyboardPresence::onPresenceChange(int count) {
 void KeyboardPresence::handlePresenceChange(int count) {
     int previous = 0;
     DeviceBridge* bridge = nullptr;
+    ActiveProfileCache* activeProfile = nullptr;
     {
         std::lock_guard lock(mutex_);
         if (count == presentCount_) return;
         previous = presentCount_;
         bridge = bridge_;
+        activeProfile = activeProfile_;
     }
 
     if (count > 0) {
@@ -66,7 +68,7 @@ void KeyboardPresence::handlePresenceChange(int count) {
         if (!waitForInit()) return;
         host_.keyboardDataAvailable();
     } else if (previous > 0) {
-        if (activeProfile_) activeProfile_->forgetActiveProfile();
+        if (activeProfile) activeProfile->forgetActiveProfile();
         if (!waitForInit()) return;
         host_.keyboardGone();
         host_.hideWindow();

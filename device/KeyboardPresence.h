@@ -3,9 +3,9 @@
 //
 // Set-up (the bridge reports to this object, and this object issues its reads through the
 // bridge):
-//     KeyboardPresence presence(host, &activeProfileCache);
+//     KeyboardPresence presence(host);
 //     DeviceBridge bridge(library, &presence);
-//     presence.attach(bridge);
+//     presence.attach(bridge, &activeProfileCache);   // the cache reads through the bridge
 //     bridge.bringUp();           // the start-up count arrives through presenceChanged
 //     ... window initialised ...
 //     presence.setInitDone();     // the worker waits for this before touching the window
@@ -51,15 +51,16 @@ struct KeyboardReference {
 
 class KeyboardPresence : public DeviceEvents {
 public:
-    KeyboardPresence(PresenceHost& host, ActiveProfileCache* activeProfile);
+    explicit KeyboardPresence(PresenceHost& host);
     // Finishes the presence changes already queued (an unfinished wait for setInitDone() is
     // given up), then stops the worker. Destroy the bridge first, so no new events arrive.
     ~KeyboardPresence() override;
     KeyboardPresence(const KeyboardPresence&) = delete;
     KeyboardPresence& operator=(const KeyboardPresence&) = delete;
 
-    // The bridge the attach reads and the bank status write go through; before bringUp().
-    void attach(DeviceBridge& bridge);
+    // The bridge the attach reads and the bank status write go through, and the active-profile
+    // cache to forget when the keyboard goes (may be null); before bringUp().
+    void attach(DeviceBridge& bridge, ActiveProfileCache* activeProfile);
 
     // --- DeviceEvents (the library's thread)
     void presenceChanged(int count) override { onPresenceChange(count); }
@@ -93,7 +94,7 @@ private:
     bool waitForInit();
 
     PresenceHost& host_;
-    ActiveProfileCache* activeProfile_;
+    ActiveProfileCache* activeProfile_ = nullptr;
     DeviceBridge* bridge_ = nullptr;
 
     mutable std::mutex mutex_;
