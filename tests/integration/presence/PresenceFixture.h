@@ -8,6 +8,7 @@
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
 #include "keys/KeyCode.h"
+#include "lighting/InfoBlockProfileCache.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileStore.h"
@@ -31,37 +32,15 @@ namespace tavrix::presencetest {
 
 namespace fs = std::filesystem;
 
-// The information block's active-profile byte, read and written the way the keyboard expects:
-// read the block, change byte 10, write all 44 bytes back.
-class InfoBlockActiveProfile : public device::ActiveProfileCache {
+// The tool's own active-profile cache, counting how often presence makes it forget.
+class CountingProfileCache : public lighting::InfoBlockProfileCache {
 public:
-    explicit InfoBlockActiveProfile(device::DeviceBridge& bridge) : bridge_(bridge) {}
-    int activeProfile() override {
-        if (cached_ >= 0) return cached_;
-        std::array<std::uint8_t, device::kInfoBlockSize> block{};
-        if (bridge_.readInfoBlock(block) != device::kResultSuccess) return -1;
-        cached_ = block[10];
-        return cached_;
-    }
-    void setActiveProfile(int profile) override {
-        if (profile < 0) return;
-        std::array<std::uint8_t, device::kInfoBlockSize> block{};
-        if (bridge_.readInfoBlock(block) != device::kResultSuccess) {
-            cached_ = -1;
-            return;
-        }
-        block[10] = static_cast<std::uint8_t>(profile);
-        cached_ = bridge_.writeInfoBlock(block) == device::kResultSuccess ? profile : -1;
-    }
+    using InfoBlockProfileCache::InfoBlockProfileCache;
     void forgetActiveProfile() override {
         ++forgotten;
-        cached_ = -1;
+        InfoBlockProfileCache::forgetActiveProfile();
     }
     std::atomic<int> forgotten{0};
-
-private:
-    device::DeviceBridge& bridge_;
-    std::atomic<int> cached_{-1};
 };
 
 // The main window as the model sees it: every notice becomes one line of `log`.
@@ -213,7 +192,8 @@ protected:
     testing::KeyEchoTexts texts;
     std::unique_ptr<device::KeyboardPresence> presence;
     std::unique_ptr<device::DeviceBridge> bridge;
-    std::unique_ptr<InfoBlockActiveProfile> active;
+    std::unique_ptr<lighting::InfoBlockAccess> infoBlock;
+    std::unique_ptr<CountingProfileCache> active;
     std::unique_ptr<ProfileStore> store = std::make_unique<ProfileStore>();
     PendingChanges pending;
     std::unique_ptr<OnBoardProfiles> profiles;
@@ -242,7 +222,8 @@ protected:
         presence = std::make_unique<device::KeyboardPresence>(window);
         bridge = std::make_unique<device::DeviceBridge>(WriteHook::wrap(lib.table()), presence.get(),
                                                         fastTiming());
-        active = std::make_unique<InfoBlockActiveProfile>(*bridge);
+        infoBlock = std::make_unique<lighting::InfoBlockAccess>(*bridge);
+        active = std::make_unique<CountingProfileCache>(*infoBlock);
         presence->attach(*bridge, active.get());
         profiles = std::make_unique<OnBoardProfiles>(
             *store, pending,
