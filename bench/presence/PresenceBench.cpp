@@ -11,6 +11,10 @@
 //
 // For each: packets sent, wall time (median of RUNS), and wall / (packets x latency + the
 // pauses the protocol requires: 10 ms before command 2 for Apply, none for the attach).
+// For reference, the same number of bare transactions (command 1 alone) shows what the link
+// itself costs on this machine at that moment, without presence, store or files around it, and
+// one rewrite of the profile cache (written through a temporary file, flushed to the disk and
+// renamed; the attach writes it once, Apply once) shows what the file costs.
 //
 // The latency is "precise": a sleep for most of it, then a spin to the deadline, so the
 // scheduler's oversleep is not counted against the code measured.
@@ -179,7 +183,7 @@ int main(int argc, char** argv) {
     packetLatency = std::chrono::microseconds(latencyUs);
     std::printf("latency %d us per packet, precise; %d runs\n\n", latencyUs, runs);
 
-    std::vector<double> attachMs, applyMs;
+    std::vector<double> attachMs, applyMs, bareMs, cacheMs;
     int attachPackets = 0, applyPackets = 0;
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
@@ -209,6 +213,15 @@ int main(int argc, char** argv) {
             failed = true;
         }
 
+        const auto bareStart = Clock::now();
+        for (int i = 0; i < attachPackets; ++i)
+            bridge->beginAccess();
+        bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
+
+        const auto cacheStart = Clock::now();
+        profiles.saveProfileCache(true);
+        cacheMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - cacheStart).count());
+
         const int goneBefore = window.goneCount;
         library.unplug();
         window.waitUntil([&] { return window.goneCount > goneBefore; });
@@ -224,11 +237,16 @@ int main(int argc, char** argv) {
 
     const double attach = medianOf(attachMs);
     const double apply = medianOf(applyMs);
+    const double bare = medianOf(bareMs);
+    const double cache = medianOf(cacheMs);
     std::printf("%-34s %8s %10s %24s\n", "operation", "packets", "wall ms",
                 "wall/(n*lat + pauses)");
     std::printf("%-34s %8d %10.2f %24.3f\n", "attach (plug -> PROF handled)", attachPackets, attach,
                 attach / (attachPackets * latencyMs));
     std::printf("%-34s %8d %10.2f %24.3f\n", "Apply (full macro block)", applyPackets, apply,
                 apply / (applyPackets * latencyMs + pauseMs));
+    std::printf("%-34s %8d %10.2f %24.3f\n", "bare transactions (reference)", attachPackets,
+                bare, bare / (attachPackets * latencyMs));
+    std::printf("%-34s %8s %10.2f\n", "profile cache rewrite (reference)", "-", cache);
     return 0;
 }
