@@ -1,11 +1,13 @@
 // The main window's profile side: filling the store from the keyboard, the profile cache,
 // switching the on-board profile, the profile menu and buttons, Apply, Backup and Restore.
 //
-// Threads: the tool runs every operation here off the window's thread, one at a time (the
-// presence worker for the reload after an attach, the device worker for the rest), because
-// each may wait for the keyboard. Prompts (the switch question, the macro-space messages, the
-// file choices) are therefore asked from that thread: the window's Prompts must carry them to
-// its own thread and wait for the answer. ProfileWindow notices must only be queued.
+// Threads: the tool runs every operation here off the window's thread, because each may wait
+// for the keyboard: handleProf on the presence worker (inside keyboardDataAvailable), the rest
+// on one device worker (a device::SerialWorker of the window), so switches, Apply, Backup and
+// Restore run one at a time. The two workers may overlap; the store lock and the transaction
+// lock keep them apart. Prompts (the switch question, the macro-space messages, the file
+// choices) are asked from those threads: the window's Prompts must carry them to its own
+// thread and wait for the answer. ProfileWindow notices must only be queued.
 //
 //     OnBoardProfiles profiles(store, pending, {bridge, activeProfile, [&] { return presence.reference(); }},
 //                              window, prompts, texts, paths.dataFolder);
