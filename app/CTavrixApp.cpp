@@ -4,7 +4,8 @@
 #include "app/CTavrixDlg.h"
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
-#include "app/PresenceWorker.h"
+#include "app/DeviceSide.h"
+#include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "device/DeviceBridge.h"
 #include "platform/ClockWatcher.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unistd.h>
 
@@ -83,19 +83,12 @@ int CTavrixApp::run(int argc, char** argv) {
     platform::QtSettingsStore settings;
     platform::QtLanguageSettings languageSettings;
     LanguageTexts texts(paths.programFolderPath(), languageSettings);
-    // 4. The store lock and the snapshot lock outlive the window.
-    auto storeLock = std::make_unique<std::mutex>();
-    auto snapshotLock = std::make_unique<std::mutex>();
+    // 4. The store with its store and snapshot locks lives in the device side, made before
+    //    the window's initialisation and ended after the window.
 
     // ---- construction of the main window: switches, single instance, companion
-    std::atomic<bool> autoOpenSuppressed{false};
-    for (CommandLine::Switch s : line.switches) {
-        if (s == CommandLine::Switch::Kill) {
-            if (handOver(paths, 1) == Handover::Done) return kExitOk;
-        } else {
-            autoOpenSuppressed = true;
-        }
-    }
+    for (CommandLine::Switch s : line.switches)
+        if (s == CommandLine::Switch::Kill && handOver(paths, 1) == Handover::Done) return kExitOk;
     platform::SingleInstanceLock lock;
     platform::InstanceChannel channel;
     switch (lock.tryLock()) {
@@ -129,21 +122,24 @@ int CTavrixApp::run(int argc, char** argv) {
     if (!loaded) return failStart(QString::fromStdString(loaded.message), kExitDeviceLibrary);
     const device::DeviceLibrary library = *loaded.library;
 
-    PresenceWorker presence(window, autoOpenSuppressed);
-    device::DeviceBridge bridge(library, &presence);
-    presence.setBridge(&bridge);
-    presence.start();
-    // A count of 0 here means nothing opens the window by itself later.
-    if (bridge.bringUp() == 0) autoOpenSuppressed = true;
-
-    MainWindowServices services;
-    services.presentCount = [&presence] { return presence.presentCount(); };
-    window.setServices(services);
+    WindowPrompts prompts(window);
+    const platform::DataPaths data = platform::DataPaths::current();
+    data.ensureFolder();
+    auto deviceSidePtr =
+        std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
+    DeviceSide& deviceSide = *deviceSidePtr;
+    if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
+    window.setServices(deviceSide.services());
+    deviceSide.addCommands(window.commands());
+    // The count found now goes to the presence worker; a 0 means the window never opens by
+    // itself later.
+    deviceSide.bringUp();
 
     // Skin pictures and the layout of every control.
     QString skinError;
     if (!window.initDialog(skinError)) {
-        presence.stop();
+        prompts.close();
+        deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
 
@@ -175,16 +171,19 @@ int CTavrixApp::run(int argc, char** argv) {
     qCInfo(lcApp) << "running";
     // The program runs until the window ends (shutDown). Not QDialog::exec(): that would show
     // the window at once and end the run whenever the window hides into the tray.
-    QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
+    QObject::connect(&window, &QDialog::finished, &app, [&] {
+        // From now on the workers neither wait for the window nor show anything.
+        prompts.close();
+        deviceSide.close();
+        QCoreApplication::quit();
+    });
     app.exec();
 
-    // The window has ended (shutDown). The companion and the library stay as they are; the
-    // worker thread ends before the objects it uses go away.
+    // The window has ended (shutDown). The companion stays as it is; the device side's
+    // workers end (the library's threads too) before the objects they use go away.
     channel.close();
-    presence.stop();
+    deviceSidePtr.reset();
     if (library.End) library.End();
-    (void)storeLock;
-    (void)snapshotLock;
     return kExitOk;
 }
 

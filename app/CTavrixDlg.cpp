@@ -395,6 +395,7 @@ void CTavrixDlg::onInit() {
     if (tray_) tray_->show();
     initDone_ = true;
     qCInfo(lcApp) << "init done";
+    if (services_.initDone) services_.initDone();
     // Without a tray there is nothing to hide into; the window was never shown yet anyway.
     if (tray_) hide();
 }
@@ -561,23 +562,24 @@ void CTavrixDlg::applyChanges() {
     if (applyRunning_) return; // one Apply at a time; the running one sends the same data
     applyRunning_ = true;
     showBusy(true);
-    auto finish = [this](bool success) {
+    auto finish = [this](bool stillPending) {
         applyRunning_ = false;
-        if (success) setApplyEnabled(false);
+        setApplyEnabled(stillPending);
         // Visible a moment after the send, so even a quick Apply shows it happened.
         QTimer::singleShot(100, this, [this] {
             if (!applyRunning_) showBusy(false);
         });
-        qCInfo(lcApp) << "apply finished" << success;
-        emit applyFinished(success);
+        qCInfo(lcApp) << "apply finished, pending" << stillPending;
+        emit applyFinished(stillPending);
     };
     if (!services_.apply || !pending_) {
         // Without pending changes nothing is written; only the indicator flashes.
-        QMetaObject::invokeMethod(this, [finish] { finish(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, finish] { finish(pending_); }, Qt::QueuedConnection);
         return;
     }
-    services_.apply([this, finish](bool success) {
-        QMetaObject::invokeMethod(this, [finish, success] { finish(success); },
+    services_.apply([this, finish](bool stillPending) {
+        QMetaObject::invokeMethod(this, [finish, stillPending] { finish(stillPending); },
                                   Qt::QueuedConnection);
     });
 }

@@ -40,8 +40,12 @@ namespace tavrix::app {
 struct MainWindowServices {
     // Number of keyboards present (the presence worker's count).
     std::function<int()> presentCount;
-    // Apply: runs the send off the window thread and calls `done(success)` back on it.
-    std::function<void(std::function<void(bool)> done)> apply;
+    // Apply: runs the send off the window thread and calls `done(stillPending)` from any
+    // thread when it ends; stillPending is false only when the edits reached the keyboard and
+    // no new edit came in meanwhile.
+    std::function<void(std::function<void(bool stillPending)> done)> apply;
+    // INIT has been handled: the presence worker may reach the window now.
+    std::function<void()> initDone;
     // PROF: reload the configuration from the keyboard.
     std::function<void()> reloadProfiles;
     // Timer 1051: read the lighting again and rebuild the panel.
@@ -117,7 +121,7 @@ public:
 
 signals:
     void trayIconChanged(int icon);
-    void applyFinished(bool success);
+    void applyFinished(bool stillPending);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,7 +4,7 @@
 # diagnostics (QT_LOGGING_RULES tavrix.app.info) and from the keyboard's side.
 # Usage: app_e2e.sh BIN_FOLDER
 set -u
-bin=${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}
+bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e_common.sh"
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="tavrix.app.info=true"
@@ -117,7 +117,7 @@ check "a time change on the channel runs Apply" $? "answer=$answer $(cat "$log1"
 
 # ---- unplug hides the window (minimised without a tray host) and shows icon 128
 vkbd unplug >/dev/null
-wait_for "$log1" "tray icon 128" && wait_for "$log1" "keyboards present: 0"
+wait_for "$log1" "tray icon 128" && wait_for "$log1" "keyboard gone"
 check "unplugging shows icon 128" $? "$(cat "$log1")"
 vkbd plug >/dev/null
 wait_for "$log1" "tray icon 141" 3
@@ -148,7 +148,7 @@ start_app "$log2" --simulate
 wait_for "$log2" "init done" && wait_for "$log2" "tray icon 128"
 check "no keyboard at start: icon 128" $? "$(cat "$log2")"
 vkbd plug >/dev/null
-wait_for "$log2" "tray icon 141" && wait_for "$log2" "keyboards present: 1"
+wait_for "$log2" "tray icon 141" && wait_for "$log2" "profiles reloaded"
 check "a later plug shows icon 141" $? "$(cat "$log2")"
 python3 "$here/send_frame.py" "$channel" 0x111 32779 >/dev/null   # command 32779: shutDown
 wait_exit "$app"

@@ -3,7 +3,7 @@
 # embeds its icon in the tray and maps its window, and tavrix /Kill ends it.
 # Usage: xvfb-run -a tray_xvfb_e2e.sh BIN_FOLDER
 set -u
-bin=${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}
+bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e_common.sh"
 export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="tavrix.app.info=true" XDG_CONFIG_HOME=$work/config

@@ -168,7 +168,7 @@ void MainWindowTest::enterAndEscapeDoNothing() {
     int applies = 0;
     s.apply = [&applies](std::function<void(bool)> done) {
         ++applies;
-        done(true);
+        done(false);
     };
     f.window->setServices(s);
     f.window->setApplyEnabled(true);
@@ -267,7 +267,7 @@ void MainWindowTest::clockChangeRunsApply() {
     MainWindowServices s;
     s.apply = [&applies](std::function<void(bool)> done) {
         ++applies;
-        done(true);
+        done(false);
     };
     f.window->setServices(s);
     f.window->setApplyEnabled(true);
@@ -275,7 +275,7 @@ void MainWindowTest::clockChangeRunsApply() {
     f.window->postMessage(kMsgTimeChange);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(applies, 1);
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(!f.window->pendingChanges());
     QVERIFY(!f.window->control(kIdApply)->isEnabled());
 }
@@ -301,7 +301,7 @@ void MainWindowTest::applyShowsTheBusyIndicatorWhileItRuns() {
     f.window->runCommand(kIdApply);
     QVERIFY(!pendingDone);
     // The keyboard went mid-Apply: the changes stay pending.
-    first(false);
+    first(true);
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(f.window->pendingChanges());
     QVERIFY(f.window->control(kIdApply)->isEnabled());
@@ -316,7 +316,7 @@ void MainWindowTest::applyWithoutPendingChangesSendsNothing() {
     MainWindowServices s;
     s.apply = [&applies](std::function<void(bool)> done) {
         ++applies;
-        done(true);
+        done(false);
     };
     f.window->setServices(s);
     QSignalSpy finished(f.window.get(), &CTavrixDlg::applyFinished);
