@@ -326,14 +326,17 @@ bool CTavrixDlg::layOutControls(QString& error) {
         controls_[kIdGKeys[g]] = b;
     }
 
-    for (const CaptionedButton& c : captionedButtons()) {
-        auto* b = qobject_cast<CPngButton*>(control(c.id));
+    std::vector<int> captioned{kIdProfiles}; // its caption is the profile name
+    for (const CaptionedButton& c : captionedButtons())
+        captioned.push_back(c.id);
+    for (int id : captioned) {
+        auto* b = qobject_cast<CPngButton*>(control(id));
         if (!b) continue;
         b->setTextStyle(true, 10, QStringLiteral("Arial Unicode MS"), QColor(255, 255, 255),
                         QColor(255, 130, 0), QColor(255, 155, 4), QColor(127, 127, 127),
                         QColor(0, 100, 255));
         // The skin draws an icon at the left of the profile and function buttons.
-        if (c.id != kIdOk && c.id != kIdCancel && c.id != kIdApply)
+        if (id != kIdOk && id != kIdCancel && id != kIdApply)
             b->setTextMargins(b->height() * 3 / 4, 0, 0, 0);
     }
 

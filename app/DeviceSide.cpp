@@ -50,7 +50,11 @@ int DeviceSide::bringUp() {
 MainWindowServices DeviceSide::services() {
     MainWindowServices s;
     s.presentCount = [this] { return presence_.presentCount(); };
-    s.initDone = [this] { presence_.setInitDone(); };
+    s.initDone = [this] {
+        presence_.setInitDone();
+        // INIT builds the profile menu and the caption of the profile button.
+        worker_.post([this] { profiles_->rebuildProfileMenu(true); });
+    };
     s.apply = [this](std::function<void(bool)> done) {
         worker_.post([this, done = std::move(done)] {
             profiles_->applyChanges();
