@@ -64,14 +64,16 @@ int LightingModel::sendBracket(std::span<const FieldWrite> writes) {
     int firstFailure = device::kResultSuccess;
     keepFirstFailure(firstFailure, bridge_.beginAccess());
     for (const FieldWrite& write : writes)
-        keepFirstFailure(firstFailure, bridge_.writeLightingMemory(
-                                           write.bytes, static_cast<std::uint16_t>(base + write.offset)));
+        keepFirstFailure(firstFailure,
+                         bridge_.writeLightingMemory(
+                             write.bytes, static_cast<std::uint16_t>(base + write.offset)));
     keepFirstFailure(firstFailure, bridge_.endAccess());
     return firstFailure;
 }
 
 int LightingModel::writeField(std::size_t offset, std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > kDefaultsBytes || offset + bytes.size() > kLightingRecordBytes)
+    if (bytes.empty() || bytes.size() > kDefaultsBytes ||
+        offset + bytes.size() > kLightingRecordBytes)
         return device::kResultBadLength;
     const FieldWrite write{offset, {bytes.begin(), bytes.end()}};
     return sendBracket({&write, 1});

@@ -62,8 +62,7 @@ public:
     // when the information block or a record could not be read; `deviceResult`, when given,
     // receives the first failing device result (1 when none failed). A record whose read
     // failed keeps what it held.
-    int readLighting(ReadVariant variant, const ReadHooks& hooks = {},
-                     int* deviceResult = nullptr);
+    int readLighting(ReadVariant variant, const ReadHooks& hooks = {}, int* deviceResult = nullptr);
 
     // One field write of the shown profile's record in its own access bracket: 1..35 bytes at
     // `offset` inside the record. Returns the first failing device result, or 1; nothing is

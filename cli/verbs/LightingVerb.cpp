@@ -94,8 +94,7 @@ public:
             return usageError(context, "lighting", "set needs at least one FIELD=VALUE");
 
         LightingSession session;
-        if (const int code = openLighting(context, profile, session); code != kExitOk)
-            return code;
+        if (const int code = openLighting(context, profile, session); code != kExitOk) return code;
         if (action == "defaults") return writeDefaults(context, session);
         if (const int code = readLighting(context, session); code != kExitOk) return code;
         if (action == "set") return applySettings(context, session, settings);
@@ -172,18 +171,17 @@ private:
             nlohmann::json list = nlohmann::json::array();
             for (int mode : modes)
                 list.push_back({{"mode", mode}, {"name", names.name(mode)}});
-            const nlohmann::json json = {
-                {"profile", session.profile},
-                {"mode", state.mode},
-                {"modeName", names.name(state.mode)},
-                {"brightness", state.brightness},
-                {"speed", speedPosition},
-                {"direction", directionWord(first)},
-                {"multicolour", state.multicolour},
-                {"colour", lighting::colourText(state.colour)},
-                {"fixed", fixedColourWord(state.fixedColour)},
-                {"rate", state.reportRate},
-                {"modes", list}};
+            const nlohmann::json json = {{"profile", session.profile},
+                                         {"mode", state.mode},
+                                         {"modeName", names.name(state.mode)},
+                                         {"brightness", state.brightness},
+                                         {"speed", speedPosition},
+                                         {"direction", directionWord(first)},
+                                         {"multicolour", state.multicolour},
+                                         {"colour", lighting::colourText(state.colour)},
+                                         {"fixed", fixedColourWord(state.fixedColour)},
+                                         {"rate", state.reportRate},
+                                         {"modes", list}};
             context.out << json.dump() << "\n";
             return;
         }

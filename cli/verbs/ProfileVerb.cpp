@@ -29,8 +29,8 @@ public:
         if (wanted) {
             const int result = info.setActiveProfile(*wanted);
             if (result != device::kResultSuccess)
-                return context.transactionFailed(
-                    "switching to profile " + std::to_string(*wanted), result);
+                return context.transactionFailed("switching to profile " + std::to_string(*wanted),
+                                                 result);
             active = *wanted;
         } else {
             lighting::DeviceInfoBlock block;
@@ -44,8 +44,7 @@ public:
             context.out << nlohmann::json{{"activeProfile", active}}.dump() << "\n";
         } else {
             context.out << "Active profile: "
-                        << (active >= 0 ? std::to_string(active) : std::string("unknown"))
-                        << "\n";
+                        << (active >= 0 ? std::to_string(active) : std::string("unknown")) << "\n";
         }
         return kExitOk;
     }

@@ -27,12 +27,10 @@ public:
             }
         }
         LightingSession session;
-        if (const int code = openLighting(context, profile, session); code != kExitOk)
-            return code;
+        if (const int code = openLighting(context, profile, session); code != kExitOk) return code;
         if (rate) {
-            const auto outcome =
-                session.model->change(lighting::LightingChange::ReportRate,
-                                      static_cast<std::uint32_t>(*rate));
+            const auto outcome = session.model->change(lighting::LightingChange::ReportRate,
+                                                       static_cast<std::uint32_t>(*rate));
             if (outcome.deviceResult != device::kResultSuccess)
                 return context.transactionFailed("writing the report rate", outcome.deviceResult);
         } else {

@@ -218,32 +218,42 @@ void PrintTo(const SetCase& c, std::ostream* os) {
 // The factory record of profile 0: mode 1, brightness 4, speed 2, direction 0, multicolour
 // 0xFF, white. Profile 1 starts the same with mode 2.
 const SetCase kSetCases[] = {
-    {"modeWithMulticolour", {"set", "mode=8"}, {{6, 1, 0, {8}}, {6, 1, 4, {1}}},
+    {"modeWithMulticolour",
+     {"set", "mode=8"},
+     {{6, 1, 0, {8}}, {6, 1, 4, {1}}},
      "mode=8: written\n"},
     {"modeAlone", {"set", "mode=20"}, {{6, 1, 0, {20}}}, "mode=20: written\n"},
     {"brightness", {"set", "brightness=5"}, {{6, 1, 1, {5}}}, "brightness=5: written\n"},
     {"brightnessSame", {"set", "brightness=4"}, {}, "brightness=4: unchanged, nothing sent\n"},
     {"speedTop", {"set", "speed=5"}, {{6, 1, 2, {0}}}, "speed=5: written\n"},
     {"speedBottom", {"set", "speed=0"}, {{6, 1, 2, {5}}}, "speed=0: written\n"},
-    {"directionFirst", {"set", "direction=first"}, {{6, 1, 3, {0xFF}}},
+    {"directionFirst",
+     {"set", "direction=first"},
+     {{6, 1, 3, {0xFF}}},
      "direction=first: written\n"},
-    {"directionSecond", {"set", "direction=second"}, {{6, 1, 3, {0x00}}},
+    {"directionSecond",
+     {"set", "direction=second"},
+     {{6, 1, 3, {0x00}}},
      "direction=second: written\n"},
-    {"colour", {"set", "colour=#A1B2C3"}, {{6, 4, 4, {0, 0xA1, 0xB2, 0xC3}}},
+    {"colour",
+     {"set", "colour=#A1B2C3"},
+     {{6, 4, 4, {0, 0xA1, 0xB2, 0xC3}}},
      "colour=#A1B2C3: written\n"},
-    {"multicolourOff", {"set", "multicolour=off"}, {{6, 1, 4, {0}}},
-     "multicolour=off: written\n"},
+    {"multicolourOff", {"set", "multicolour=off"}, {{6, 1, 4, {0}}}, "multicolour=off: written\n"},
     {"fixed", {"set", "fixed=yellow"}, {{6, 1, 17, {1}}}, "fixed=yellow: written\n"},
     // A colour turns multicolour off, so a mode chosen after it sends 0.
     {"colourThenMode",
      {"set", "colour=#000001", "mode=8"},
      {{6, 4, 4, {0, 0, 0, 1}}, {6, 1, 0, {8}}, {6, 1, 4, {0}}},
      "colour=#000001: written\nmode=8: written\n"},
-    {"profileOne", {"--profile", "1", "set", "fixed=blue"}, {{6, 1, 42 + 17, {3}}},
+    {"profileOne",
+     {"--profile", "1", "set", "fixed=blue"},
+     {{6, 1, 42 + 17, {3}}},
      "fixed=blue: written\n"},
     {"defaultsProfileTwo",
      {"--profile", "2", "defaults"},
-     {{6, 35, 84, [] {
+     {{6, 35, 84,
+       [] {
            Bytes b = {1, 4, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF};
            b.resize(35, 0);
            return b;
