@@ -106,6 +106,20 @@ ctl rate --profile 2 --json
 [ "$rc" = 0 ] && [ "$out" = '{"profile":2,"rate":2}' ]
 check "rate reads it back" $? "rc=$rc out=$out"
 
+# --- a mode list with gaps: slots 1, -, 3, -, 20, then empty up to a last 8
+vkbd poke info 12 "0100030014$(printf '00%.0s' $(seq 26))08" >/dev/null
+ctl lighting --profile 0
+modes=$(sed -n '/^Modes:$/,$p' <<<"$out" | tr '\n' ,)
+[ "$rc" = 0 ] && [ "$modes" = "Modes:,  1 Wave,  3 Snake,  20 Custom,  8 Ripple," ]
+check "show lists the modes over the gaps" $? "rc=$rc modes=$modes err=$err"
+frames >/dev/null
+ctl lighting --profile 0 set mode=2
+[ "$rc" = 1 ] && [[ "$err" == *"does not offer mode 2"* ]] && [ -z "$(writes)" ]
+check "a mode in a gap is not offered" $? "rc=$rc err=$err"
+ctl lighting --profile 0 set mode=8
+[ "$rc" = 0 ] && [ "$(writes | tr '\n' ,)" = "0 08,4 01," ]
+check "the mode after the gaps is chosen" $? "rc=$rc err=$err"
+
 # --- failures
 vkbd fault status-ff 3 >/dev/null
 ctl rate 1
