@@ -83,6 +83,12 @@ ChangeOutcome LightingModel::change(LightingChange change, std::uint32_t argumen
     ChangePlan plan = planChange(change, argument, shown_);
     ChangeOutcome outcome;
     outcome.status = plan.status;
+    if (plan.status == PlanStatus::NothingToWrite && change == LightingChange::Mode) {
+        // A listed mode the tool does not know: the panel shows it chosen (with no parameters)
+        // although nothing can be sent for it.
+        shown_.bytes[kFieldMode] = static_cast<std::uint8_t>(argument);
+        deriveState(shown_, state_);
+    }
     if (plan.status != PlanStatus::Write) return outcome;
     outcome.deviceResult = sendBracket(plan.writes);
     for (const FieldWrite& write : plan.writes)

@@ -70,6 +70,7 @@ public:
     int writeField(std::size_t offset, std::span<const std::uint8_t> bytes);
 
     // A change of the panel: the writes of planChange in one bracket, then the panel state.
+    // Choosing a mode the tool does not know sends nothing but still becomes the shown mode.
     ChangeOutcome change(LightingChange change, std::uint32_t argument);
 
     // The profile whose record the panel shows and every write addresses: 0..2 (false and

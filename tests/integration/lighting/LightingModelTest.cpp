@@ -183,7 +183,9 @@ TEST_F(LightingModelTest, ChangesSendOneBracketAtTheShownProfilesRecord) {
 
     EXPECT_EQ(model.change(LightingChange::Mode, 19).status, PlanStatus::NothingToWrite);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(model.state().mode, 8);
+    EXPECT_EQ(model.state().mode, 19) << "the panel shows the choice, with nothing to send";
+    EXPECT_EQ(model.change(LightingChange::Mode, 8).status, PlanStatus::Write);
+    sent();
 
     const auto memory = keyboard().area("lighting");
     EXPECT_EQ(Bytes(memory.begin() + 84, memory.begin() + 91), (Bytes{8, 4, 0, 0, 0, 0x12, 0x34}));
