@@ -48,6 +48,7 @@ KeyboardInfo OnBoardProfiles::keyboardInfo() {
 }
 
 int OnBoardProfiles::reloadFromKeyboard(bool keepPending) {
+    std::lock_guard operation(operation_);
     const std::string cachePath = profileCachePath();
     const int active = device_.activeProfile.activeProfile();
     // The keyboard is dumped to the cache file first and the file loaded into fresh content
@@ -77,6 +78,7 @@ void OnBoardProfiles::discardEdits() {
 }
 
 int OnBoardProfiles::switchProfile(int target) {
+    std::lock_guard operation(operation_);
     if (target >= 3) target = 0;
     if (window_.editorOpen()) {
         prompts_.message(texts_.text("PROFILE_SEELCT_PROMPT2"));
@@ -135,6 +137,7 @@ bool OnBoardProfiles::menuCommand(int command) {
 }
 
 int OnBoardProfiles::handleProf() {
+    std::lock_guard operation(operation_);
     reloadFromKeyboard(false);
     const int active = device_.activeProfile.activeProfile();
     if (active >= 0 && active < static_cast<int>(kProfileButtonIds.size())) {
@@ -148,12 +151,14 @@ int OnBoardProfiles::handleProf() {
 }
 
 device::ApplyResult OnBoardProfiles::applyChanges() {
+    std::lock_guard operation(operation_);
     return device::applyChanges(*this, applyListener_);
 }
 
 bool OnBoardProfiles::pending() const { return pending_.pending(); }
 
 bool OnBoardProfiles::saveAndSend() {
+    std::lock_guard operation(operation_);
     const std::string cachePath = profileCachePath();
     const KeyboardInfo info = keyboardInfo();
     const DefaultMatrix matrix = defaults();
@@ -175,6 +180,7 @@ bool OnBoardProfiles::backup() {
 }
 
 std::optional<RestoreOutcome> OnBoardProfiles::restore() {
+    std::lock_guard operation(operation_);
     const std::optional<std::string> path = prompts_.chooseFile(false, "*.fwc");
     if (!path || path->empty()) return std::nullopt;
     const std::string cachePath = profileCachePath();
