@@ -49,6 +49,11 @@ KeyboardInfo OnBoardProfiles::keyboardInfo() {
 
 int OnBoardProfiles::reloadFromKeyboard(bool keepPending) {
     std::lock_guard operation(operation_);
+    reload(keepPending);
+    return 1;
+}
+
+int OnBoardProfiles::reload(bool keepPending) {
     const std::string cachePath = profileCachePath();
     const int active = device_.activeProfile.activeProfile();
     // The keyboard is dumped to the cache file first and the file loaded into fresh content
@@ -56,7 +61,7 @@ int OnBoardProfiles::reloadFromKeyboard(bool keepPending) {
     tavrix::reloadFromKeyboard(store_, device_.bridge, active, defaults(), cachePath, texts_);
     window_.refreshKeyButtons();
     if (!keepPending) pending_.clear();
-    return 1;
+    return active;
 }
 
 int OnBoardProfiles::saveProfileCache(bool takeLock) {
@@ -114,7 +119,11 @@ int OnBoardProfiles::profileButtonClicked(int profile) {
 
 ProfileMenu OnBoardProfiles::rebuildProfileMenu(bool /*firstTime*/) {
     // The window creates its popup the first time and refills it later; the content is the same.
-    ProfileMenu menu = tavrix::rebuildProfileMenu(device_.activeProfile.activeProfile(),
+    return showMenuFor(device_.activeProfile.activeProfile());
+}
+
+ProfileMenu OnBoardProfiles::showMenuFor(int activeProfile) {
+    ProfileMenu menu = tavrix::rebuildProfileMenu(activeProfile,
                                                   profileDisplayName(profileCachePath()), texts_);
     window_.profileMenuChanged(menu);
     return menu;
@@ -138,14 +147,15 @@ bool OnBoardProfiles::menuCommand(int command) {
 
 int OnBoardProfiles::handleProf() {
     std::lock_guard operation(operation_);
-    reloadFromKeyboard(false);
-    const int active = device_.activeProfile.activeProfile();
+    // One answer of the keyboard for the whole handling: the store, the buttons and the menu
+    // all follow the profile the reload was made for, even if a later read would say more.
+    const int active = reload(false);
     if (active >= 0 && active < static_cast<int>(kProfileButtonIds.size())) {
         window_.profileButtonsChanged(active);
         window_.lightingShowProfile(active);
     }
     // The check mark follows the keyboard that was just attached.
-    rebuildProfileMenu(false);
+    showMenuFor(active);
     window_.lightingReload();
     return active;
 }

@@ -141,6 +141,9 @@ private:
     DefaultMatrix defaults() const;
     KeyboardInfo keyboardInfo();
     void discardEdits();
+    // The reload; returns the active profile it was made for (-1 when none was known).
+    int reload(bool keepPending);
+    ProfileMenu showMenuFor(int activeProfile);
 
     ProfileStore& store_;
     PendingChanges& pending_;
