@@ -3,7 +3,7 @@
 #include "device/DeviceBridge.h"
 #include "keys/KeyMapSend.h"
 #include "macros/MacroBlock.h"
-#include "macros/MacroList.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
 #include "base/Prompts.h"
