@@ -8,5 +8,13 @@
 namespace tavrix::cli {
 
 std::unique_ptr<Verb> makeInfoVerb();
+std::unique_ptr<Verb> makeValidateVerb();
+std::unique_ptr<Verb> makeExportVerb();
+std::unique_ptr<Verb> makeImportVerb();
+std::unique_ptr<Verb> makeBackupVerb();
+std::unique_ptr<Verb> makeRestoreVerb();
+std::unique_ptr<Verb> makeKeysVerb();
+std::unique_ptr<Verb> makeAssignVerb();
+std::unique_ptr<Verb> makeMacrosVerb();
 
 } // namespace tavrix::cli
