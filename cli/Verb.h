@@ -1,7 +1,7 @@
 // One verb of tavrixctl, and what a verb gets to work with.
 //
-// A verb is a small class behind the registry (VerbRegistry.cpp): adding one is one file in
-// cli/verbs/ plus one row there. Verbs print through the context's streams only, so a test
+// A verb is a small class behind the registry (cli/verbs/VerbRegistry.cpp): adding one is one
+// file in cli/verbs/ plus one row there. Verbs print through the context's streams only, so a test
 // runs them in-process against a device library table and compares their exact output.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Factories of the verbs, one per file in this folder; listed in cli/VerbRegistry.cpp.
+// Factories of the verbs, one per file in this folder; listed in VerbRegistry.cpp.
 #pragma once
 
 #include "cli/Verb.h"
