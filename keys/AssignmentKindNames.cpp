@@ -4,11 +4,13 @@
 
 namespace tavrix {
 
-static_assert([] {
-    for (std::size_t i = 0; i < kAssignmentKindNames.size(); ++i)
-        if (static_cast<std::size_t>(kAssignmentKindNames[i].kind) != i) return false;
-    return true;
-}(), "entry n of the kind names names kind n");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kAssignmentKindNames.size(); ++i)
+            if (static_cast<std::size_t>(kAssignmentKindNames[i].kind) != i) return false;
+        return true;
+    }(),
+    "entry n of the kind names names kind n");
 
 std::string_view assignmentKindName(AssignmentKind kind) {
     if (!isKnownAssignmentKind(kind)) return {};

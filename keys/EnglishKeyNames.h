@@ -5,8 +5,8 @@
 // a name that matches nothing can be answered with the names closest to it.
 #pragma once
 
-#include "keys/KeyCode.h"
 #include "base/TextLookup.h"
+#include "keys/KeyCode.h"
 
 #include <cstddef>
 #include <cstdint>

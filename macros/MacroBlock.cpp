@@ -1,9 +1,9 @@
 #include "macros/MacroBlock.h"
 
-#include "device/DeviceBridge.h"
-#include "keys/KeyTable.h"
 #include "base/LittleEndian.h"
 #include "base/TextLookup.h"
+#include "device/DeviceBridge.h"
+#include "keys/KeyTable.h"
 
 #include <algorithm>
 #include <limits>

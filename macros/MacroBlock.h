@@ -114,7 +114,7 @@ struct MacroBlockRead {
     std::uint16_t count = 0;
 };
 struct MacroBlockReadFailure {
-    int result = device::kResultSuccess;
+    device::DeviceResult result = device::kResultSuccess;
     std::size_t length = 0;
 };
 std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge,

@@ -1,8 +1,8 @@
 #include "profiles/StoreMacroList.h"
 
-#include "profiles/ProfileStore.h"
 #include "base/Prompts.h"
 #include "base/TextLookup.h"
+#include "profiles/ProfileStore.h"
 
 #include <algorithm>
 #include <mutex>

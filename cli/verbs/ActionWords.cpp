@@ -221,11 +221,10 @@ std::optional<ParsedAction> parseAction(std::string_view action, KeyRow row,
     parsed.record.tag = macroKeyTag(row);
     const auto colon = action.find(':');
     const std::string word = lowered(action.substr(0, colon));
-    const ActionResult result =
-        colon == std::string_view::npos
-            ? bareAction(action, word, std::move(parsed))
-            : actionWithArgument(action, word, action.substr(colon + 1), row, macros,
-                                 std::move(parsed));
+    const ActionResult result = colon == std::string_view::npos
+                                    ? bareAction(action, word, std::move(parsed))
+                                    : actionWithArgument(action, word, action.substr(colon + 1),
+                                                         row, macros, std::move(parsed));
     if (const auto* done = std::get_if<ParsedAction>(&result)) {
         usage = false;
         return *done;

@@ -1,10 +1,10 @@
 #include "profiles/json/ProfileJsonExport.h"
 
+#include "base/LittleEndian.h"
 #include "keys/AssignmentKindNames.h"
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyMap.h"
 #include "profiles/ProfileFile.h"
-#include "base/LittleEndian.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #include "profiles/json/ProfileJsonImport.h"
 
+#include "base/LittleEndian.h"
 #include "keys/AssignmentKindNames.h"
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyMap.h"
 #include "profiles/ProfileFile.h"
-#include "base/LittleEndian.h"
 
 #include <algorithm>
 #include <array>
@@ -444,7 +444,8 @@ std::vector<std::uint8_t> laidOutTextArea(const Json& json, ImportState& state) 
     for (const PendingText& text : state.texts)
         sum += 2 * (text.text.size() + 1);
     if (sum > kMaxImportTextArea)
-        fail("/tables", "the texts take more than " + std::to_string(kMaxImportTextArea) + " bytes");
+        fail("/tables",
+             "the texts take more than " + std::to_string(kMaxImportTextArea) + " bytes");
     std::uint64_t size = sum;
     if (const Json* given = member(json, "textAreaSize")) {
         size = unsignedIn(*given, "/textAreaSize", kMaxImportTextArea);
@@ -477,8 +478,8 @@ std::vector<std::uint8_t> exactBytesAt(const Json& value, const std::string& pla
                                        std::size_t size) {
     const auto bytes = hexAt(value, place, size);
     if (bytes.size() != size)
-        fail(place, "expected " + std::to_string(size) + " bytes, found " +
-                        std::to_string(bytes.size()));
+        fail(place,
+             "expected " + std::to_string(size) + " bytes, found " + std::to_string(bytes.size()));
     return bytes;
 }
 
@@ -517,8 +518,9 @@ std::vector<std::uint8_t> assembleImage(const Json& json, const ImportState& sta
                     static_cast<std::uint32_t>(area.size()));
     writeInfoBlock(json, bytes.subspan(kProfileFileHeaderSize, kProfileInfoBlockSize));
     for (std::size_t t = 0; t < kProfileTableCount; ++t)
-        writeAssignmentTable(state.tables[t], bytes.subspan(kKeyTableOffset + t * kAssignmentTableBytes)
-                                                  .first<kAssignmentTableBytes>());
+        writeAssignmentTable(state.tables[t],
+                             bytes.subspan(kKeyTableOffset + t * kAssignmentTableBytes)
+                                 .first<kAssignmentTableBytes>());
     for (std::size_t m = 0; m < macroCount; ++m)
         std::copy(state.macros[m].bytes.begin(), state.macros[m].bytes.end(),
                   bytes.subspan(macrosAt + m * kMacroRecordSize).begin());

@@ -1,4 +1,5 @@
 #include "keys/KeyAssignment.h"
+
 #include "keys/AssignmentKindNames.h"
 
 #include <algorithm>
