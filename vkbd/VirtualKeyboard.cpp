@@ -216,7 +216,9 @@ VirtualKeyboard::handleFrame(std::span<const std::uint8_t, kFrameSize> frame) {
     log_.push_back(copy);
 
     FaultKind fault = FaultKind::None;
-    if (faultPackets_ > 0 && fault_ != FaultKind::Refuse) {
+    if (faultPackets_ > 0 && fault_ != FaultKind::Refuse && faultDelay_ > 0) {
+        --faultDelay_;
+    } else if (faultPackets_ > 0 && fault_ != FaultKind::Refuse) {
         fault = fault_;
         if (--faultPackets_ == 0) fault_ = FaultKind::None;
     }
@@ -248,6 +250,10 @@ VirtualKeyboard::handleFrame(std::span<const std::uint8_t, kFrameSize> frame) {
 bool VirtualKeyboard::refuseNextSend() {
     std::lock_guard lock(mutex_);
     if (fault_ != FaultKind::Refuse || faultPackets_ <= 0) return false;
+    if (faultDelay_ > 0) {
+        --faultDelay_;
+        return false;
+    }
     if (--faultPackets_ == 0) fault_ = FaultKind::None;
     return true;
 }
@@ -284,8 +290,9 @@ void VirtualKeyboard::setPresenceSink(PresenceSink sink) {
     presenceSink_ = std::move(sink);
 }
 
-void VirtualKeyboard::injectFault(FaultKind kind, int packets) {
+void VirtualKeyboard::injectFault(FaultKind kind, int packets, int after) {
     std::lock_guard lock(mutex_);
+    faultDelay_ = 0;
     if (kind == FaultKind::None || packets <= 0) {
         fault_ = FaultKind::None;
         faultPackets_ = 0;
@@ -293,6 +300,7 @@ void VirtualKeyboard::injectFault(FaultKind kind, int packets) {
     }
     fault_ = kind;
     faultPackets_ = packets;
+    faultDelay_ = after > 0 ? after : 0;
 }
 
 VirtualKeyboard::FaultKind VirtualKeyboard::pendingFault() const {
@@ -425,6 +433,38 @@ void VirtualKeyboard::reset() {
     Memory m = factoryMemory();
     std::lock_guard lock(mutex_);
     memory_ = std::move(m);
+}
+
+bool VirtualKeyboard::poke(const std::string& name, std::size_t offset,
+                           std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    std::span<std::uint8_t> target;
+    if (name == "info")
+        target = memory_.info;
+    else if (name == "lighting")
+        target = memory_.lighting;
+    else if (name == "keyMaps")
+        target = memory_.keyMaps;
+    else if (name == "defaultMatrix")
+        target = memory_.defaultMatrix;
+    else if (name == "macros")
+        target = memory_.macros;
+    else if (name == "keyColours")
+        target = memory_.keyColours;
+    else if (name == "bankStatus")
+        target = memory_.bankStatus;
+    else
+        return false;
+    if (offset > target.size() || bytes.size() > target.size() - offset) return false;
+    if (name == "info") {
+        std::array<std::uint8_t, kInfoSize> updated = memory_.info;
+        std::copy(bytes.begin(), bytes.end(),
+                  updated.begin() + static_cast<std::ptrdiff_t>(offset));
+        if (updated[kInfoActiveProfile] >= kProfileCount) return false;
+        if (updated[kInfoMacroCapacity] != memory_.info[kInfoMacroCapacity]) return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), target.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
 }
 
 std::vector<std::uint8_t> VirtualKeyboard::area(const std::string& name) const {

@@ -108,7 +108,9 @@ public:
     void setPresenceSink(PresenceSink sink);
 
     // The next `packets` packets suffer `kind`; FaultKind::None or packets <= 0 clears it.
-    void injectFault(FaultKind kind, int packets);
+    // With `after`, that many packets are first answered normally, so a fault can hit the
+    // second step of a read-modify-write.
+    void injectFault(FaultKind kind, int packets, int after = 0);
     FaultKind pendingFault() const;
     int pendingFaultPackets() const;
 
@@ -142,6 +144,13 @@ public:
     // Factory memory; plug state, faults, latency, sink and log are kept.
     void reset();
 
+    // Puts bytes straight into an area, as a keyboard's firmware or a factory could have left
+    // them (a mode list with gaps, an odd lighting record), bypassing the protocol's rules.
+    // Areas as in area(); false and nothing changed when the bytes leave the area, or when
+    // they would give a memory that loadState() refuses (an active profile above 2, a changed
+    // macro capacity).
+    bool poke(const std::string& name, std::size_t offset, std::span<const std::uint8_t> bytes);
+
     // Read access to single areas, for tests and the dump.
     std::vector<std::uint8_t> area(const std::string& name) const;
     std::size_t macroCapacity() const;
@@ -168,6 +177,7 @@ private:
     bool plugged_ = true;
     FaultKind fault_ = FaultKind::None;
     int faultPackets_ = 0;
+    int faultDelay_ = 0;
     std::uint32_t latencyUs_ = 0;
     EventSink sink_;
     PresenceSink presenceSink_;

@@ -16,5 +16,8 @@ std::unique_ptr<Verb> makeRestoreVerb();
 std::unique_ptr<Verb> makeKeysVerb();
 std::unique_ptr<Verb> makeAssignVerb();
 std::unique_ptr<Verb> makeMacrosVerb();
+std::unique_ptr<Verb> makeProfileVerb();
+std::unique_ptr<Verb> makeLightingVerb();
+std::unique_ptr<Verb> makeRateVerb();
 
 } // namespace tavrix::cli

@@ -231,6 +231,16 @@ TEST_F(VkbdServerTest, ControlCommandsRejectBadArguments) {
         {{"plug", "now"}, 1},
         {{"frobnicate"}, 1},
         {{}, 1},
+        {{"poke", "info", "12", "0100030000"}, 0},
+        {{"poke", "info", "0x0A", "02"}, 0},
+        {{"poke", "info", "10", "03"}, 1},
+        {{"poke", "lighting", "126", "00"}, 1},
+        {{"poke", "lighting", "0", "0"}, 1},
+        {{"poke", "lighting", "0", "0G"}, 1},
+        {{"poke", "lighting", "0", ""}, 1},
+        {{"poke", "lighting", "-1", "00"}, 1},
+        {{"poke", "keys", "0", "00"}, 1},
+        {{"poke", "lighting", "0"}, 1},
         {{"reset"}, 0},
     };
     for (const Case& c : cases)
