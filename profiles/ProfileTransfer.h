@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/AtomicFile.h"
+#include "device/DeviceConstants.h"
 #include "keys/KeyMap.h"
 #include "profiles/ProfileContent.h"
 

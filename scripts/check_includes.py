@@ -2,9 +2,9 @@
 """Checks the direction of the includes between the source folders.
 
 Two rules, both about the project's own headers ("folder/File.h"):
-  1. the protocol and model folders (device/, keys/, macros/, vkbd/, top level only) include
-     only the core's own folders and base/, never the user interface, the platform or a
-     program;
+  1. base/ includes nothing but base/; the protocol and model folders (device/, keys/,
+     macros/, vkbd/, top level only) include only the core's own folders and base/, never the
+     user interface, the platform or a program;
   2. no folder includes a folder that includes it back, directly or round a longer loop.
 Prints every include that breaks a rule and exits 1; prints a summary and exits 0 otherwise.
 Run from anywhere: python3 scripts/check_includes.py
@@ -14,8 +14,9 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CHECKED = ["device", "keys", "macros", "vkbd"]
 CORE = {"base", "device", "keys", "macros", "profiles", "lighting", "vkbd"}
+# The folders whose top level is held to a set of folders it may include.
+ALLOWED = {"base": {"base"}, "device": CORE, "keys": CORE, "macros": CORE, "vkbd": CORE}
 SKIPPED = {"build", ".git", "tests", "bench", "tools"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE = {".h", ".hpp", ".c", ".cpp"}
@@ -54,8 +55,10 @@ def main():
                 graph.setdefault(own, set()).add(target)
                 where.setdefault((own, target), f"{relative.as_posix()} includes {name}")
             top = relative.parts[0]
-            if top in CHECKED and len(relative.parts) == 2 and name.split("/")[0] not in CORE:
-                problems.append(f"{relative.as_posix()}: includes {name}, outside the core")
+            allowed = ALLOWED.get(top)
+            if allowed and len(relative.parts) == 2 and name.split("/")[0] not in allowed:
+                problems.append(f"{relative.as_posix()}: includes {name}, outside "
+                                f"{', '.join(sorted(allowed))}")
 
     # Folders on a loop: depth-first search, reporting each loop once by its first edge.
     state = {}
