@@ -2,12 +2,16 @@
 # Builds the programs and opens Tavrix on a virtual keyboard (tavrix-vkbd, started when none
 # answers). Where no display can be reached, says so, shows how to see the window anyway and
 # what the command line does instead.
+#
+# Without a display, a tavrix-vkbd started here is stopped again before the script ends, so
+# nothing keeps running behind the user's back; one that was already running is left as it
+# was. With a display the virtual keyboard stays: the window is using it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-B=build/release/bin
+bin=build/release/bin
 
 display_reachable() {
   if [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -19,18 +23,25 @@ display_reachable() {
 }
 
 if display_reachable; then
-  exec "$B/tavrix" --simulate "$@"
+  exec "$bin/tavrix" --simulate "$@"
 fi
 
-echo "No display is reachable here (DISPLAY and WAYLAND_DISPLAY name none); to see the window anyway run 'xvfb-run -a $B/tavrix --simulate', or take a screenshot with: xvfb-run -a sh -c '$B/tavrix --simulate & sleep 3; import -window root tavrix.png; $B/tavrix /Kill'"
-echo
+echo "No display is reachable here (DISPLAY and WAYLAND_DISPLAY name none); to see the window anyway run 'xvfb-run -a $bin/tavrix --simulate', or take a screenshot with: xvfb-run -a sh -c '$bin/tavrix --simulate & sleep 3; import -window root tavrix.png; $bin/tavrix /Kill'"
 echo "Meanwhile the command line reaches the same virtual keyboard:"
-for cmd in "info" "keys --profile 1"; do
-  echo "\$ $B/tavrixctl --simulate $cmd"
-  "$B/tavrixctl" --simulate $cmd | head -n 12
-done
+
+already_running=0
+"$bin/tavrix-vkbd" dump >/dev/null 2>&1 && already_running=1
+
+status=0
+echo "\$ $bin/tavrixctl --simulate info"
+"$bin/tavrixctl" --simulate info || status=$?
 cat <<MORE
-\$ $B/tavrixctl --simulate assign "Caps Lock" key:Esc
-\$ $B/tavrixctl --simulate backup my.fwc
-\$ $B/tavrix-vkbd quit        # stops the virtual keyboard
+More to try: $bin/tavrixctl --simulate keys | assign "Caps Lock" key:Esc | profile 2 | lighting show
 MORE
+
+if [ "$already_running" = 0 ]; then
+  "$bin/tavrix-vkbd" quit >/dev/null 2>&1 || true
+  echo "run.sh: stopped the virtual keyboard this run started (start $bin/tavrix-vkbd serve" \
+       "first to keep one running)" >&2
+fi
+exit "$status"
