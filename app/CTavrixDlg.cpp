@@ -136,6 +136,7 @@ void CTavrixDlg::buildTables() {
     commands_.add(kCmdTrayExit, [this](int) { shutDown(); });
     commands_.add(kCmdShutDown, [this](int) { shutDown(); });
     commands_.add(kCmdLanguageReset, [this](int) { languageReset(); });
+    commands_.add(kIdMenu, [this](int) { showMainMenu(); });
     commands_.addRange(kSysCmdAboutFirst, kSysCmdAboutLast, [this](int) { showAbout(); });
 }
 
@@ -437,16 +438,42 @@ void CTavrixDlg::onTrayActivated(int reason) {
     }
 }
 
-void CTavrixDlg::showTrayMenu() {
-    trayMenu_->clear();
-    const std::pair<int, const char*> items[] = {
-        {kCmdTrayOpen, "MENU_11"}, {kCmdTrayAbout, "MENU_22"}, {kCmdTrayExit, "MENU_33"}};
-    for (const auto& [id, key] : items) {
-        QAction* a = trayMenu_->addAction(text(key));
+struct MenuItem {
+    int command;
+    const char* textKey;
+};
+
+namespace {
+
+// The tray menu (its first item is the default) and the menu of button 1139.
+constexpr MenuItem kTrayMenu[] = {
+    {kCmdTrayOpen, "MENU_11"}, {kCmdTrayAbout, "MENU_22"}, {kCmdTrayExit, "MENU_33"}};
+constexpr MenuItem kMainMenu[] = {{kCmdRestore, "MENU_1"}, {kCmdBackup, "MENU_2"}};
+
+} // namespace
+
+void CTavrixDlg::fillMenu(QMenu& menu, std::span<const MenuItem> items) {
+    menu.clear();
+    for (const MenuItem& item : items) {
+        QAction* a = menu.addAction(text(item.textKey));
+        const int id = item.command;
         connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
-        if (id == kCmdTrayOpen) trayMenu_->setDefaultAction(a);
     }
+}
+
+void CTavrixDlg::showTrayMenu() {
+    fillMenu(*trayMenu_, kTrayMenu);
+    trayMenu_->setDefaultAction(trayMenu_->actions().value(0));
     trayMenu_->popup(QCursor::pos());
+}
+
+void CTavrixDlg::showMainMenu() {
+    if (!mainMenu_) {
+        mainMenu_ = new QMenu(this);
+        mainMenu_->setObjectName(QStringLiteral("mainMenu"));
+    }
+    fillMenu(*mainMenu_, kMainMenu);
+    mainMenu_->popup(QCursor::pos());
 }
 
 // ---- visibility -------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <span>
 
 class QSystemTrayIcon;
 class QMenu;
@@ -35,6 +36,8 @@ class SingleInstanceLock;
 }
 
 namespace tavrix::app {
+
+struct MenuItem; // a menu command and the language key of its text
 
 // What the window needs from the rest of the program; every member may be left empty.
 struct MainWindowServices {
@@ -139,6 +142,8 @@ private:
     void onKeyboardGone();
     void onTrayActivated(int reason);
     void showTrayMenu();
+    void showMainMenu();
+    void fillMenu(QMenu& menu, std::span<const MenuItem> items);
     void languageReset();
     void showBusy(bool on);
     void stepBusy();
@@ -171,6 +176,7 @@ private:
 
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* trayMenu_ = nullptr;
+    QMenu* mainMenu_ = nullptr;
     QPointer<CAboutDlg> about_;
     QTimer busyTimer_;    // 1050
     QTimer lightingTimer_; // 1051

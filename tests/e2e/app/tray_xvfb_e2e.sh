@@ -11,9 +11,17 @@ export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="tavrix.app.info=true" XDG_CONFIG_HO
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 app=
 tray=
+stop() { # PID: TERM, then KILL when it does not end
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 40); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 stop_all() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-  [ -n "$tray" ] && kill "$tray" 2>/dev/null && wait "$tray" 2>/dev/null
+  [ -n "$app" ] && stop "$app"
+  [ -n "$tray" ] && stop "$tray"
+  [ -n "$server" ] && stop "$server"
+  server=
   cleanup
 }
 trap stop_all EXIT
@@ -59,7 +67,7 @@ if [ -n "$mapped" ] && [ -n "${TAVRIX_SHOT:-}" ]; then
   import -window root "$TAVRIX_SHOT" 2>/dev/null
 fi
 
-"$bin/tavrix" /Kill >"$work/kill.log" 2>&1
+timeout 30 "$bin/tavrix" /Kill >"$work/kill.log" 2>&1
 rc=$?
 [ "$rc" = 0 ]
 check "tavrix /Kill exits 0" $? "rc=$rc $(cat "$work/kill.log")"

@@ -7,12 +7,13 @@
 #include "platform/QtSettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/LanguageTexts.h"
-#include "ui/SettingsStores.h"
+#include "tests/support/MemorySettings.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,7 +54,7 @@ public:
     QTemporaryDir dir;
     platform::ProgramPaths paths;
     platform::QtLanguageSettings languageSettings;
-    MemorySettingsStore settings;
+    testsupport::MemorySettings settings;
     LanguageTexts texts;
     std::unique_ptr<CTavrixDlg> window;
     int present = 1;
@@ -86,6 +87,7 @@ private slots:
     void previewTimerRunsOnlyWhileShown();
     void aboutBoxOpensAndKeyboardGoneClosesIt();
     void commandsOverTheMessageQueue();
+    void menuButtonOpensRestoreAndBackup();
 };
 
 void MainWindowTest::startsHiddenAndInitNeedsItsTag() {
@@ -410,6 +412,27 @@ void MainWindowTest::commandsOverTheMessageQueue() {
     QCOMPARE(finished.count(), 0);
     f.window->postMessage(kMsgCommand, kCmdShutDown);
     QTRY_COMPARE(finished.count(), 1);
+}
+
+void MainWindowTest::menuButtonOpensRestoreAndBackup() {
+    Fixture f;
+    QVERIFY(f.start());
+    // The profile side plugs Restore and Backup in as command rows.
+    std::vector<int> ran;
+    f.window->commands().add(kCmdRestore, [&ran](int id) { ran.push_back(id); });
+    f.window->commands().add(kCmdBackup, [&ran](int id) { ran.push_back(id); });
+    QTest::mouseClick(f.window->control(kIdMenu), Qt::LeftButton);
+    auto* menu = f.window->findChild<QMenu*>(QStringLiteral("mainMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), QStringLiteral("Restore from backup…"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("Back up to file…"));
+    actions[1]->trigger();
+    actions[0]->trigger();
+    QCOMPARE(ran, (std::vector<int>{kCmdBackup, kCmdRestore}));
+    menu->close();
 }
 
 QTEST_MAIN(MainWindowTest)
