@@ -88,6 +88,7 @@ private slots:
     void aboutBoxOpensAndKeyboardGoneClosesIt();
     void commandsOverTheMessageQueue();
     void menuButtonOpensRestoreAndBackup();
+    void trayIconsAreFourDistinctPictures();
 };
 
 void MainWindowTest::startsHiddenAndInitNeedsItsTag() {
@@ -433,6 +434,21 @@ void MainWindowTest::menuButtonOpensRestoreAndBackup() {
     actions[0]->trigger();
     QCOMPARE(ran, (std::vector<int>{kCmdBackup, kCmdRestore}));
     menu->close();
+}
+
+void MainWindowTest::trayIconsAreFourDistinctPictures() {
+    Fixture f;
+    std::vector<QImage> icons;
+    for (int id : kTrayIconIds) {
+        const QImage icon(f.paths.skinFolder + QStringLiteral("tray_%1.png").arg(id));
+        QVERIFY2(!icon.isNull(), qPrintable(QString::number(id)));
+        QVERIFY(icon.hasAlphaChannel());
+        icons.push_back(icon.convertToFormat(QImage::Format_ARGB32));
+    }
+    for (std::size_t a = 0; a < icons.size(); ++a)
+        for (std::size_t b = a + 1; b < icons.size(); ++b)
+            QVERIFY2(icons[a] != icons[b],
+                     qPrintable(QStringLiteral("%1 = %2").arg(kTrayIconIds[a]).arg(kTrayIconIds[b])));
 }
 
 QTEST_MAIN(MainWindowTest)
