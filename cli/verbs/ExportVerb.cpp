@@ -47,6 +47,7 @@ public:
             context.err << "tavrixctl: cannot write " << output << "\n";
             return kExitFailure;
         }
+        context.out << "Exported " << input << " to " << output << "\n";
         return kExitOk;
     }
 };
