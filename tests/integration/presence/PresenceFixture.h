@@ -13,7 +13,8 @@
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileStore.h"
 #include "tests/support/InProcessDeviceLibrary.h"
-#include "tests/unit/profiles/TestDoubles.h"
+#include "tests/support/FakeTexts.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <atomic>
 #include <chrono>
@@ -127,7 +128,7 @@ inline device::TransactionTiming fastTiming() {
 }
 
 // Prompts whose file choice is set by the test.
-class FilePrompts : public testing::RecordingPrompts {
+class FilePrompts : public testsupport::RecordingPrompts {
 public:
     std::optional<std::string> file;
     std::optional<std::string> chooseFile(bool, std::string_view) override { return file; }
@@ -189,7 +190,7 @@ protected:
     testsupport::InProcessDeviceLibrary lib;
     RecordingWindow window;
     FilePrompts prompts;
-    testing::KeyEchoTexts texts;
+    testsupport::FakeTexts texts;
     std::unique_ptr<device::KeyboardPresence> presence;
     std::unique_ptr<device::DeviceBridge> bridge;
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock;
