@@ -2,7 +2,7 @@
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileMenu.h"
-#include "tests/unit/profiles/TestDoubles.h"
+#include "tests/support/FakeTexts.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -20,7 +20,7 @@ class ProfileMenuCheck : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(ProfileMenuCheck, MarksTheActiveProfileOrTheDefaultItem) {
     const MenuCase c = GetParam();
-    const testing::KeyEchoTexts texts;
+    const testsupport::FakeTexts texts;
     const ProfileMenu menu = rebuildProfileMenu(c.active, "$Profile0", texts);
 
     ASSERT_EQ(menu.items.size(), 5u);
