@@ -30,6 +30,7 @@
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoreMacroList.h"
 #include "tests/support/FakeTexts.h"
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/support/RecordingPrompts.h"

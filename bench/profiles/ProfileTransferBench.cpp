@@ -23,6 +23,7 @@
 #include "macros/MacroBlock.h"
 #include "macros/MacroList.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileTransfer.h"
 #include "tests/support/FakeTexts.h"
 #include "tests/support/InProcessDeviceLibrary.h"

@@ -1,7 +1,7 @@
 #include "cli/verbs/LightingSupport.h"
 
 #include "cli/ProgramFolder.h"
-#include "cli/verbs/ConfigSupport.h"
+#include "cli/verbs/VerbArguments.h"
 #include "device/DeviceBridge.h"
 #include "ui/LanguageTexts.h"
 

@@ -18,11 +18,6 @@ class LanguageTexts;
 
 namespace tavrix::cli {
 
-// Factories of the lighting verbs, listed in cli/VerbRegistry.cpp.
-std::unique_ptr<Verb> makeProfileVerb();
-std::unique_ptr<Verb> makeLightingVerb();
-std::unique_ptr<Verb> makeRateVerb();
-
 // Mode display names from the English language file beside the program (or in `folder`):
 // section "MODE", key = the number; "#Error" when the file or the key is missing, as the
 // windows show it.

@@ -1,8 +1,9 @@
 // tavrixctl lighting [--profile N] [show | set FIELD=VALUE... | defaults]: the lighting record
 // of one on-board profile (the active one unless --profile names another). `set` sends each
 // change at once, in the order given, with exactly the bytes the lighting panel sends for it.
-#include "cli/verbs/ConfigSupport.h"
 #include "cli/verbs/LightingSupport.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
 #include "lighting/Colour.h"
 #include "lighting/LightingModes.h"
 

@@ -1,7 +1,8 @@
 // tavrixctl profile [N]: shows the keyboard's active on-board profile, or switches it (the
 // information block read, byte 10 changed, written back).
-#include "cli/verbs/ConfigSupport.h"
 #include "cli/verbs/LightingSupport.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
 #include "device/DeviceBridge.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,8 @@
 // tavrixctl rate [--profile N] [0..3]: shows the report-rate index kept in a profile's lighting
 // record, or sets it (byte 15), as the four report-rate buttons do.
-#include "cli/verbs/ConfigSupport.h"
 #include "cli/verbs/LightingSupport.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -3,6 +3,7 @@
 #include "tests/integration/presence/PresenceFixture.h"
 
 #include "macros/MacroList.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileFile.h"
 
 #include <fstream>

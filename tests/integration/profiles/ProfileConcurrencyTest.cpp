@@ -8,6 +8,7 @@
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileTransfer.h"
 #include "tests/support/FakeTexts.h"
 #include "tests/support/InProcessDeviceLibrary.h"

@@ -2,7 +2,8 @@
 // assign writes into the keyboard's key maps, what keys and macros read back, backup and
 // restore of the whole configuration, and validate, export and import of profile files.
 #include "cli/CliApp.h"
-#include "cli/verbs/ConfigSupport.h"
+
+#include "cli/CliTexts.h"
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyMap.h"
 #include "macros/MacroRecord.h"

@@ -1,6 +1,8 @@
-// The editor's operations on the store's macro list: ids, commit with its clean-up of stale
-// key references, the delete check, lookups, limits and the record-delays preference.
+// The macro list: the editor's own operations (ids, limits, typed delays, the record-delays
+// preference) and the store's (its copy for the editor, the commit with its clean-up of stale
+// key references, the delete check and the lookups).
 #include "macros/MacroList.h"
+#include "profiles/StoreMacroList.h"
 
 #include "profiles/ProfileStore.h"
 #include "tests/support/FakeTexts.h"

@@ -1,6 +1,6 @@
 // libUsbRelay.so through its exports: request keys, registrations, event delivery, and what
 // the virtual back-end does when tavrix-vkbd is missing, unplugged, stopped or gone.
-#include "usbrelay/UsbRelay.h"
+#include "device/UsbRelayInterface.h"
 
 #include "device/RequestKey.h"
 #include "tests/support/TempFolder.h"

@@ -1,6 +1,5 @@
 #include "cli/Verb.h"
-#include "cli/verbs/ConfigSupport.h"
-#include "cli/verbs/LightingSupport.h"
+
 #include "cli/verbs/Verbs.h"
 
 #include <algorithm>
