@@ -3,6 +3,7 @@
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileMenu.h"
 #include "tests/support/FakeTexts.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
 #include <vector>
