@@ -20,8 +20,6 @@
 // scheduler's oversleep is not counted against the code measured.
 //
 // Usage: bench_presence [RUNS] [LATENCY_US]   (defaults 5 1000)
-#include "base/Prompts.h"
-#include "base/TextLookup.h"
 #include "device/ApplyChanges.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
@@ -33,7 +31,10 @@
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/StoreMacroList.h"
+#include "tests/support/FakeTexts.h"
 #include "tests/support/InProcessDeviceLibrary.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,19 +52,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietPrompts : public tavrix::Prompts {
-public:
-    int shown = 0;
-    void message(std::string_view) override { ++shown; }
-    bool ask(std::string_view) override { return false; }
-    std::optional<std::string> chooseFile(bool, std::string_view) override { return std::nullopt; }
-};
-
-class Texts : public tavrix::TextLookup {
-public:
-    std::string text(std::string_view key) const override { return std::string(key); }
-};
 
 // A window that does nothing but run the PROF handling and note when it ended.
 class BenchWindow : public tavrix::device::PresenceHost, public tavrix::ProfileWindow {
@@ -154,7 +142,9 @@ int main(int argc, char** argv) {
     const int latencyUs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     const double latencyMs = latencyUs / 1000.0;
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("bench_presence." + std::to_string(::getpid()));
+    // The profile folder, not there yet: the profile side makes it.
+    const tavrix::testsupport::TempFolder scratch;
+    const fs::path folder = scratch.file("profiles");
 
     tavrix::testsupport::InProcessDeviceLibrary library;
     tavrix::device::DeviceLibrary table = library.table();
@@ -162,8 +152,8 @@ int main(int argc, char** argv) {
     table.RequestWriteOne = delayedWriteOne;
 
     BenchWindow window;
-    QuietPrompts prompts;
-    Texts texts;
+    tavrix::testsupport::RecordingPrompts prompts;
+    const tavrix::testsupport::FakeTexts texts;
     auto store = std::make_unique<tavrix::ProfileStore>();
     tavrix::initStore(*store);
     tavrix::PendingChanges pending;
@@ -209,8 +199,9 @@ int main(int argc, char** argv) {
         const auto result = profiles.applyChanges();
         applyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - applyStart).count());
         applyPackets = library.writeCalls() - before;
-        if (result != tavrix::device::ApplyResult::Applied || prompts.shown != 0) {
-            std::fprintf(stderr, "run %d: Apply did not finish (messages %d)\n", run, prompts.shown);
+        if (result != tavrix::device::ApplyResult::Applied || !prompts.messages.empty()) {
+            std::fprintf(stderr, "run %d: Apply did not finish (messages %zu)\n", run,
+                         prompts.messages.size());
             failed = true;
         }
 
@@ -232,8 +223,6 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(bridge->timing().endAccessPause).count();
     bridge.reset();
     presence.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
     if (failed) return 1;
 
     const double attach = medianOf(attachMs);

@@ -32,8 +32,9 @@ public:
     }
     void close() override { ++closes; }
     tavrix::device::TransactionTiming timing() const override {
-        // Three tries stay three tries; only the waiting is shortened.
-        return {20ms, 0ms, 0ms, 0ms};
+        // Three tries stay three tries; only the waiting is shortened, and kept long enough
+        // that a loaded machine running sanitizer builds still answers within it.
+        return {200ms, 0ms, 0ms, 0ms};
     }
 
     int opens = 0;

@@ -15,6 +15,7 @@
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/support/FakeTexts.h"
 #include "tests/support/RecordingPrompts.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <chrono>
@@ -198,23 +199,17 @@ protected:
     std::unique_ptr<ProfileStore> store = std::make_unique<ProfileStore>();
     PendingChanges pending;
     std::unique_ptr<OnBoardProfiles> profiles;
-    fs::path folder;
+    // The profile folder, not there yet: the profile side makes it.
+    testsupport::TempFolder scratch;
+    fs::path folder = scratch.file("profiles");
 
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tavrix-presence-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        initStore(*store);
-    }
+    void SetUp() override { initStore(*store); }
     void TearDown() override {
         WriteHook::disarm();
         // The bridge first (no more events), then the worker, then the library.
         bridge.reset();
         presence.reset();
         profiles.reset();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 
     // Builds the chain as the application does. bringUp reports the start-up count; the
