@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 libhidapi-dev nlohmann-json3-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 libhidapi-dev libudev-dev nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the windows headless and looking at them
