@@ -146,10 +146,11 @@ private:
     void explainOpenFailure(const std::string& path) {
         if (hid_->accessible(path) || warned_.exchange(true)) return;
         std::fprintf(stderr,
-                     "tavrix: the keyboard is connected but %s cannot be opened (permission "
-                     "denied). Install the udev rule 70-tavrix.rules into /etc/udev/rules.d "
-                     "(or /usr/lib/udev/rules.d), run 'sudo udevadm control --reload && sudo "
-                     "udevadm trigger', then unplug and replug the keyboard.\n",
+                     "tavrix: the keyboard is connected, but this user has no access to %s. "
+                     "Install the tavrix package (or copy the udev rule 70-tavrix.rules to "
+                     "/usr/lib/udev/rules.d/70-tavrix.rules or /etc/udev/rules.d/70-tavrix.rules "
+                     "and run 'sudo udevadm control --reload'), then unplug the keyboard and plug "
+                     "it in again.\n",
                      path.c_str());
     }
 

@@ -31,6 +31,7 @@ public:
         return &library_->table();
     }
     void close() override { ++closes; }
+    std::optional<std::string> unopenableKeyboardNode() override { return lockedNode; }
     tavrix::device::TransactionTiming timing() const override {
         // Three tries stay three tries; only the waiting is shortened.
         return {20ms, 0ms, 0ms, 0ms};
@@ -38,6 +39,7 @@ public:
 
     int opens = 0;
     int closes = 0;
+    std::optional<std::string> lockedNode;
     bool simulate = false;
 
 private:
@@ -173,6 +175,18 @@ TEST_F(CliInfoTest, NoKeyboardIsExitCode3AndSendsNothing) {
     EXPECT_EQ(run.out, "");
     library_.plug();
     EXPECT_TRUE(library_.keyboard().frameLog().empty());
+}
+
+TEST_F(CliInfoTest, AKeyboardNodeThatMayNotBeOpenedIsExitCode6WithTheNodeAndTheFix) {
+    access_.lockedNode = "/dev/hidraw7";
+    CliRun run = runWith(access_, {"info"});
+    EXPECT_EQ(run.code, kExitNoAccess);
+    EXPECT_EQ(run.out, "");
+    for (const char* part : {"/dev/hidraw7", "/usr/lib/udev/rules.d/70-tavrix.rules",
+                             "install the tavrix package", "plug it in again"})
+        EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
+    EXPECT_TRUE(library_.keyboard().frameLog().empty()) << "nothing is sent";
+    EXPECT_EQ(access_.closes, 1) << "the loaded library is stopped again";
 }
 
 TEST(CliTest, ALibraryThatCannotBeLoadedIsExitCode5WithTheLoadersLine) {
