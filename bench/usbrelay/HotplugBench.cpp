@@ -184,7 +184,7 @@ void idle(bool withMonitor, int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long e = kb.enumerations - enumerations, r = kb.emptyReads - emptyReads;
     backend->stop();
-    std::printf("idle %d s, %s: %ld presence wake-ups (enumerations), %ld reader wake-ups "
+    std::printf("idle %d s, %s: %ld enumerations (3 per presence wake-up), %ld reader wake-ups "
                 "(empty reads, 3 watched interfaces)\n",
                 seconds, withMonitor ? "udev monitor" : "fallback poll 500 ms", e, r);
 }
