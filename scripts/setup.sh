@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the windows headless and looking at them
   xvfb xauth imagemagick
+  # a tray host under Xvfb, driving and inspecting X windows, raw frames to the instance channel
+  trayer xdotool x11-utils python3
   # fonts: Latin labels and CJK language files
   fonts-dejavu-core fonts-wqy-microhei fontconfig
 )

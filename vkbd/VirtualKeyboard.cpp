@@ -216,7 +216,9 @@ VirtualKeyboard::handleFrame(std::span<const std::uint8_t, kFrameSize> frame) {
     log_.push_back(copy);
 
     FaultKind fault = FaultKind::None;
-    if (faultPackets_ > 0 && fault_ != FaultKind::Refuse) {
+    if (faultPackets_ > 0 && fault_ != FaultKind::Refuse && faultDelay_ > 0) {
+        --faultDelay_;
+    } else if (faultPackets_ > 0 && fault_ != FaultKind::Refuse) {
         fault = fault_;
         if (--faultPackets_ == 0) fault_ = FaultKind::None;
     }
@@ -248,6 +250,10 @@ VirtualKeyboard::handleFrame(std::span<const std::uint8_t, kFrameSize> frame) {
 bool VirtualKeyboard::refuseNextSend() {
     std::lock_guard lock(mutex_);
     if (fault_ != FaultKind::Refuse || faultPackets_ <= 0) return false;
+    if (faultDelay_ > 0) {
+        --faultDelay_;
+        return false;
+    }
     if (--faultPackets_ == 0) fault_ = FaultKind::None;
     return true;
 }
@@ -284,8 +290,9 @@ void VirtualKeyboard::setPresenceSink(PresenceSink sink) {
     presenceSink_ = std::move(sink);
 }
 
-void VirtualKeyboard::injectFault(FaultKind kind, int packets) {
+void VirtualKeyboard::injectFault(FaultKind kind, int packets, int after) {
     std::lock_guard lock(mutex_);
+    faultDelay_ = 0;
     if (kind == FaultKind::None || packets <= 0) {
         fault_ = FaultKind::None;
         faultPackets_ = 0;
@@ -293,6 +300,7 @@ void VirtualKeyboard::injectFault(FaultKind kind, int packets) {
     }
     fault_ = kind;
     faultPackets_ = packets;
+    faultDelay_ = after > 0 ? after : 0;
 }
 
 VirtualKeyboard::FaultKind VirtualKeyboard::pendingFault() const {

@@ -108,7 +108,9 @@ public:
     void setPresenceSink(PresenceSink sink);
 
     // The next `packets` packets suffer `kind`; FaultKind::None or packets <= 0 clears it.
-    void injectFault(FaultKind kind, int packets);
+    // With `after`, that many packets are first answered normally, so a fault can hit the
+    // second step of a read-modify-write.
+    void injectFault(FaultKind kind, int packets, int after = 0);
     FaultKind pendingFault() const;
     int pendingFaultPackets() const;
 
@@ -168,6 +170,7 @@ private:
     bool plugged_ = true;
     FaultKind fault_ = FaultKind::None;
     int faultPackets_ = 0;
+    int faultDelay_ = 0;
     std::uint32_t latencyUs_ = 0;
     EventSink sink_;
     PresenceSink presenceSink_;

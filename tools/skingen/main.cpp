@@ -259,6 +259,10 @@ int main(int argc, char** argv) {
     save(renderUpdateDialog(update, State::Hover), "update_over.jpg");
     save(renderMask(update), update.maskPicture);
 
+    // Notification-area icons, one per icon id.
+    for (int id : {128, 140, 141, 142})
+        save(renderTrayIcon(id), QString("tray_%1.png").arg(id));
+
     // Lighting panel bitmaps. Positions above 5 (6..9, 16..25) show a full slider.
     for (int i = 0; i <= 9; ++i)
         save(renderSlider(SliderKind::Brightness, std::min(i, 5)), QString("%1.bmp").arg(i));

@@ -172,6 +172,29 @@ TEST(VirtualKeyboardTest, FaultsAffectExactlyTheGivenNumberOfPackets) {
     EXPECT_EQ(kb.pendingFault(), Fault::None);
 }
 
+TEST(VirtualKeyboardTest, ADelayedFaultLetsTheGivenPacketsThroughFirst) {
+    VirtualKeyboard kb;
+    const Frame info = request(3, 44, 0);
+    kb.injectFault(Fault::StatusFF, 2, 1);
+    EXPECT_EQ(answer(kb, info)[7], 0x00);
+    EXPECT_EQ(answer(kb, info)[7], 0xFF);
+    EXPECT_EQ(answer(kb, info)[7], 0xFF);
+    EXPECT_EQ(answer(kb, info)[7], 0x00);
+
+    // A refusal counts sends, so its delay counts sends too.
+    kb.injectFault(Fault::Refuse, 1, 2);
+    EXPECT_FALSE(kb.refuseNextSend());
+    EXPECT_FALSE(kb.refuseNextSend());
+    EXPECT_TRUE(kb.refuseNextSend());
+    EXPECT_FALSE(kb.refuseNextSend());
+
+    // Clearing a fault also clears its delay.
+    kb.injectFault(Fault::NoReply, 1, 5);
+    kb.injectFault(Fault::None, 0);
+    kb.injectFault(Fault::NoReply, 1);
+    EXPECT_FALSE(kb.handleFrame(info));
+}
+
 TEST(VirtualKeyboardTest, RejectedPacketsAreNotCarriedOut) {
     VirtualKeyboard kb;
     kb.injectFault(Fault::StatusFF, 1);
