@@ -4,6 +4,8 @@
 #include "app/CAboutDlg.h"
 #include "app/MainWindowIds.h"
 #include "base/SettingsStore.h"
+#include "platform/AutostartEntry.h"
+#include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstanceLock.h"
@@ -18,11 +20,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -134,6 +138,7 @@ void CTavrixDlg::buildTables() {
     commands_.add(kCmdTrayOpen, [this](int) { openWindow(); });
     commands_.add(kCmdTrayAbout, [this](int) { showAbout(); });
     commands_.add(kCmdTrayExit, [this](int) { shutDown(); });
+    commands_.add(kCmdTrayAutostart, [this](int) { toggleAutostart(); });
     commands_.add(kCmdShutDown, [this](int) { shutDown(); });
     commands_.add(kCmdLanguageReset, [this](int) { languageReset(); });
     commands_.addRange(kSysCmdAboutFirst, kSysCmdAboutLast, [this](int) { showAbout(); });
@@ -434,15 +439,57 @@ void CTavrixDlg::onTrayActivated(int reason) {
 }
 
 void CTavrixDlg::showTrayMenu() {
-    trayMenu_->clear();
-    const std::pair<int, const char*> items[] = {
-        {kCmdTrayOpen, "MENU_11"}, {kCmdTrayAbout, "MENU_22"}, {kCmdTrayExit, "MENU_33"}};
-    for (const auto& [id, key] : items) {
-        QAction* a = trayMenu_->addAction(text(key));
-        connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
-        if (id == kCmdTrayOpen) trayMenu_->setDefaultAction(a);
-    }
+    fillTrayMenu(*trayMenu_);
     trayMenu_->popup(QCursor::pos());
+}
+
+void CTavrixDlg::fillTrayMenu(QMenu& menu) {
+    menu.clear();
+    const std::pair<int, const char*> items[] = {{kCmdTrayOpen, "MENU_11"},
+                                                 {kCmdTrayAutostart, "MENU_AUTOSTART"},
+                                                 {kCmdTrayAbout, "MENU_22"},
+                                                 {kCmdTrayExit, "MENU_33"}};
+    for (const auto& [id, key] : items) {
+        QAction* a = menu.addAction(text(key));
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+        if (id == kCmdTrayOpen) menu.setDefaultAction(a);
+        if (id == kCmdTrayAutostart) {
+            a->setCheckable(true);
+            a->setChecked(platform::AutostartEntry().isEnabled());
+        }
+    }
+}
+
+void CTavrixDlg::toggleAutostart() {
+    const platform::AutostartEntry entry;
+    if (entry.isEnabled()) {
+        if (!entry.disable()) qCWarning(lcApp) << "cannot remove" << entry.path();
+        return;
+    }
+    // The link on PATH (/usr/bin/tavrix) when it leads here, so the entry survives the program
+    // folder changing with an update; else this program's own path.
+    QString program = QCoreApplication::applicationFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("tavrix"));
+    if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        program = onPath;
+    if (!entry.enable(program)) qCWarning(lcApp) << "cannot write" << entry.path();
+}
+
+QMessageBox* CTavrixDlg::keyboardAccessPrompt() const {
+    return accessPrompt_;
+}
+
+void CTavrixDlg::warnKeyboardAccess(const QString& node) {
+    if (accessPrompt_) accessPrompt_->close();
+    accessPrompt_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrix"),
+                                    QString::fromStdString(platform::keyboardAccessMessage(node.toStdString())),
+                                    QMessageBox::Ok);
+    accessPrompt_->setObjectName(QStringLiteral("keyboardAccessPrompt"));
+    accessPrompt_->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: the tray and the window stay usable, e.g. for the help page it points to.
+    accessPrompt_->setWindowModality(Qt::NonModal);
+    accessPrompt_->show();
 }
 
 // ---- visibility -------------------------------------------------------------------------------

@@ -14,6 +14,8 @@ packages=(
   xvfb xauth imagemagick
   # a tray host under Xvfb, driving and inspecting X windows, raw frames to the instance channel
   trayer xdotool x11-utils python3
+  # the Debian package and its checks (scripts/package.sh)
+  dpkg-dev file lintian desktop-file-utils appstream
   # fonts: Latin labels and CJK language files
   fonts-dejavu-core fonts-wqy-microhei fontconfig
 )
