@@ -5,8 +5,8 @@ set(CPACK_PACKAGE_NAME tavrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for the 0c45:5004 RGB keyboard")
+# The synopsis is the summary above; this is the long text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "configuration tool for the 0c45:5004 RGB keyboard\n"
   "Tavrix sets up the USB RGB gaming keyboard with vendor id 0c45 and product id\n"
   "5004: key assignments, macros, lighting effects and per-key colours, the\n"
   "report rate and the three on-board profiles, with backups to a file.\n"
@@ -25,7 +25,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # tavrix_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, udev")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst)
+# Our own scripts: CPack's default postrm would run ldconfig for libUsbRelay.so, which lives in
+# a private folder the linker cache never sees.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 

@@ -48,7 +48,7 @@ done
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || problem "Depends lacks the Qt libraries: dpkg-shlibdeps did not run"
 
 # lintian: errors fail, warnings are shown (docs/packaging.md says why each stays).
-lintian_out=$(lintian --no-tag-display-limit "$deb" 2>&1 || true)
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
 [ -n "$lintian_out" ] && echo "$lintian_out"
 grep -q '^E: ' <<<"$lintian_out" && problem "lintian reports errors"
 
