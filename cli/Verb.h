@@ -1,13 +1,13 @@
 // One verb of tavrixctl, and what a verb gets to work with.
 //
-// A verb is a small class behind the registry (VerbRegistry.cpp): adding one is one file in
-// cli/verbs/ plus one row there. Verbs print through the context's streams only, so a test
+// A verb is a small class behind the registry (cli/verbs/VerbRegistry.cpp): adding one is one
+// file in cli/verbs/ plus one row there. Verbs print through the context's streams only, so a test
 // runs them in-process against a device library table and compares their exact output.
 #pragma once
 
+#include "base/Prompts.h"
 #include "device/DeviceBridge.h"
 #include "device/DeviceLibrary.h"
-#include "base/Prompts.h"
 
 #include <iosfwd>
 #include <memory>
@@ -75,7 +75,7 @@ public:
 
     // Prints "<what> failed: <meaning> (result N)" and returns the exit code for `result`:
     // 3 when it means no keyboard, 4 for every other failed transaction.
-    int transactionFailed(std::string_view what, int result);
+    int transactionFailed(std::string_view what, device::DeviceResult result);
 
 private:
     DeviceAccess& device_;
@@ -102,6 +102,6 @@ std::span<const VerbInfo> registeredVerbs();
 const VerbInfo* findVerb(std::string_view name);
 
 // Text of a transaction result code, for messages.
-std::string_view resultMeaning(int result);
+std::string_view resultMeaning(device::DeviceResult result);
 
 } // namespace tavrix::cli

@@ -47,13 +47,13 @@ device::DeviceBridge* VerbContext::bridge(int& exitCode) {
     return bridgeExit_ == kExitOk ? bridge_.get() : nullptr;
 }
 
-int VerbContext::transactionFailed(std::string_view what, int result) {
+int VerbContext::transactionFailed(std::string_view what, device::DeviceResult result) {
     err << "tavrixctl: " << what << " failed: " << resultMeaning(result) << " (result " << result
         << ")\n";
     return result == device::kResultNoKeyboard ? kExitNoKeyboard : kExitTransaction;
 }
 
-std::string_view resultMeaning(int result) {
+std::string_view resultMeaning(device::DeviceResult result) {
     switch (result) {
     case device::kResultSuccess:
         return "success";

@@ -1,8 +1,8 @@
 #include "device/DeviceBridge.h"
 
+#include "base/LittleEndian.h"
 #include "device/CommandPacket.h"
 #include "device/RequestKey.h"
-#include "base/LittleEndian.h"
 
 #include <algorithm>
 #include <shared_mutex>
@@ -141,8 +141,8 @@ void DeviceBridge::setTiming(TransactionTiming timing) {
     timing_ = timing;
 }
 
-int DeviceBridge::runTransaction(std::span<const std::uint8_t> request,
-                                 std::span<std::uint8_t> reply, std::size_t& delivered) {
+DeviceResult DeviceBridge::runTransaction(std::span<const std::uint8_t> request,
+                                          std::span<std::uint8_t> reply, std::size_t& delivered) {
     delivered = 0;
     std::lock_guard transaction(transactionMutex_);
     const TransactionTiming t = timing();
@@ -202,8 +202,8 @@ int DeviceBridge::sendRaw(std::span<const std::uint8_t> bytes) {
                                     static_cast<int>(frame.size()), key, 0);
 }
 
-int DeviceBridge::exchange(std::uint8_t command, std::uint8_t length, std::uint16_t offset,
-                           std::span<const std::uint8_t> payload, Frame& reply) {
+DeviceResult DeviceBridge::exchange(std::uint8_t command, std::uint8_t length, std::uint16_t offset,
+                                    std::span<const std::uint8_t> payload, Frame& reply) {
     CommandPacket packet = CommandPacket::request(command, length, offset);
     std::copy(payload.begin(), payload.end(), packet.payload().begin());
     packetChecksum(packet);
@@ -216,8 +216,8 @@ int DeviceBridge::exchange(std::uint8_t command, std::uint8_t length, std::uint1
     return kResultSuccess;
 }
 
-int DeviceBridge::readChunked(std::uint8_t command, std::size_t base,
-                              std::span<std::uint8_t> data) {
+DeviceResult DeviceBridge::readChunked(std::uint8_t command, std::size_t base,
+                                       std::span<std::uint8_t> data) {
     if (!data.empty() && base + (data.size() - 1) / kPayloadSize * kPayloadSize > 0xFFFF)
         return kResultBadLength;
     Frame reply;
@@ -231,8 +231,8 @@ int DeviceBridge::readChunked(std::uint8_t command, std::size_t base,
     return kResultSuccess;
 }
 
-int DeviceBridge::writeChunked(std::uint8_t command, std::size_t base,
-                               std::span<const std::uint8_t> data) {
+DeviceResult DeviceBridge::writeChunked(std::uint8_t command, std::size_t base,
+                                        std::span<const std::uint8_t> data) {
     if (!data.empty() && base + (data.size() - 1) / kPayloadSize * kPayloadSize > 0xFFFF)
         return kResultBadLength;
     Frame reply;
@@ -246,19 +246,19 @@ int DeviceBridge::writeChunked(std::uint8_t command, std::size_t base,
     return kResultSuccess;
 }
 
-int DeviceBridge::beginAccess() {
+DeviceResult DeviceBridge::beginAccess() {
     Frame reply;
     return exchange(kCmdBeginAccess, 0, 0, {}, reply);
 }
 
-int DeviceBridge::endAccess() {
+DeviceResult DeviceBridge::endAccess() {
     // The keyboard needs a moment after the last write of a group before it closes it.
     pause(timing().endAccessPause);
     Frame reply;
     return exchange(kCmdEndAccess, 0, 0, {}, reply);
 }
 
-int DeviceBridge::readInfoBlock(std::span<std::uint8_t, kInfoBlockSize> data) {
+DeviceResult DeviceBridge::readInfoBlock(std::span<std::uint8_t, kInfoBlockSize> data) {
     Frame reply;
     const int result = exchange(kCmdReadInfoBlock, kInfoBlockSize, 0, {}, reply);
     if (result == kResultSuccess)
@@ -266,13 +266,13 @@ int DeviceBridge::readInfoBlock(std::span<std::uint8_t, kInfoBlockSize> data) {
     return result;
 }
 
-int DeviceBridge::writeInfoBlock(std::span<const std::uint8_t, kInfoBlockSize> data) {
+DeviceResult DeviceBridge::writeInfoBlock(std::span<const std::uint8_t, kInfoBlockSize> data) {
     Frame reply;
     return exchange(kCmdWriteInfoBlock, kInfoBlockSize, 0, data, reply);
 }
 
-int DeviceBridge::readLightingMemory(std::span<std::uint8_t, kPayloadSize> data,
-                                     std::uint8_t length, std::uint16_t offset) {
+DeviceResult DeviceBridge::readLightingMemory(std::span<std::uint8_t, kPayloadSize> data,
+                                              std::uint8_t length, std::uint16_t offset) {
     Frame reply;
     const int result = exchange(kCmdReadLightingMemory, length, offset, {}, reply);
     if (result == kResultSuccess)
@@ -280,36 +280,38 @@ int DeviceBridge::readLightingMemory(std::span<std::uint8_t, kPayloadSize> data,
     return result;
 }
 
-int DeviceBridge::writeLightingMemory(std::span<const std::uint8_t> bytes, std::uint16_t offset) {
+DeviceResult DeviceBridge::writeLightingMemory(std::span<const std::uint8_t> bytes,
+                                               std::uint16_t offset) {
     if (bytes.empty() || bytes.size() > kPayloadSize) return kResultBadLength;
     Frame reply;
     return exchange(kCmdWriteLightingMemory, static_cast<std::uint8_t>(bytes.size()), offset, bytes,
                     reply);
 }
 
-int DeviceBridge::readKeyMap(std::span<std::uint8_t, kKeyMapSize> data, int profile) {
+DeviceResult DeviceBridge::readKeyMap(std::span<std::uint8_t, kKeyMapSize> data, int profile) {
     if (profile < 0 || profile >= kProfileCount) return kResultBadProfile;
     return readChunked(kCmdReadKeyMap, static_cast<std::size_t>(profile) * kKeyMapSize, data);
 }
 
-int DeviceBridge::writeKeyMap(std::span<const std::uint8_t, kKeyMapSize> data, int profile) {
+DeviceResult DeviceBridge::writeKeyMap(std::span<const std::uint8_t, kKeyMapSize> data,
+                                       int profile) {
     if (profile < 0 || profile >= kProfileCount) return kResultBadProfile;
     return writeChunked(kCmdWriteKeyMap, static_cast<std::size_t>(profile) * kKeyMapSize, data);
 }
 
-int DeviceBridge::readMacroMemory(std::span<std::uint8_t> data) {
+DeviceResult DeviceBridge::readMacroMemory(std::span<std::uint8_t> data) {
     return readChunked(kCmdReadMacroMemory, 0, data);
 }
 
-int DeviceBridge::writeMacroMemory(std::span<const std::uint8_t> data) {
+DeviceResult DeviceBridge::writeMacroMemory(std::span<const std::uint8_t> data) {
     return writeChunked(kCmdWriteMacroMemory, 0, data);
 }
 
-int DeviceBridge::readDefaultMatrix(std::span<std::uint8_t, kKeyMapSize> data) {
+DeviceResult DeviceBridge::readDefaultMatrix(std::span<std::uint8_t, kKeyMapSize> data) {
     return readChunked(kCmdReadDefaultMatrix, 0, data);
 }
 
-int DeviceBridge::writeKeyColours(std::span<const std::uint8_t> bytes, int slot) {
+DeviceResult DeviceBridge::writeKeyColours(std::span<const std::uint8_t> bytes, int slot) {
     if (bytes.empty() || bytes.size() > kPayloadSize || slot < 0) return kResultBadLength;
     const std::size_t offset = static_cast<std::size_t>(shownProfile()) * kKeyColourProfileStride +
                                static_cast<std::size_t>(slot) * 3;

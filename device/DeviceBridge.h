@@ -82,32 +82,32 @@ public:
     // `reply` (its size is the capacity) and `delivered` is set to the bytes copied.
     // Returns 1, 0 (no keyboard: nothing sent), -1 (send refused) or -2 (no matching reply).
     // On 1 the reply's status byte has not been judged.
-    int runTransaction(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                       std::size_t& delivered);
+    DeviceResult runTransaction(std::span<const std::uint8_t> request,
+                                std::span<std::uint8_t> reply, std::size_t& delivered);
     // Sends a frame (padded or cut to 64 bytes) on the control interface without waiting and
     // without touching the reply slot; returns the library's send result.
     int sendRaw(std::span<const std::uint8_t> frame);
 
     // --- builders, one per command
-    int beginAccess();
-    int endAccess(); // pauses 10 ms before sending
-    int readInfoBlock(std::span<std::uint8_t, kInfoBlockSize> data);
-    int writeInfoBlock(std::span<const std::uint8_t, kInfoBlockSize> data);
+    DeviceResult beginAccess();
+    DeviceResult endAccess(); // pauses 10 ms before sending
+    DeviceResult readInfoBlock(std::span<std::uint8_t, kInfoBlockSize> data);
+    DeviceResult writeInfoBlock(std::span<const std::uint8_t, kInfoBlockSize> data);
     // Always returns the whole 56-byte payload in `data`, whatever `length` asked for.
-    int readLightingMemory(std::span<std::uint8_t, kPayloadSize> data, std::uint8_t length,
-                           std::uint16_t offset);
+    DeviceResult readLightingMemory(std::span<std::uint8_t, kPayloadSize> data, std::uint8_t length,
+                                    std::uint16_t offset);
     // 1..56 bytes, else kResultBadLength and nothing is sent.
-    int writeLightingMemory(std::span<const std::uint8_t> bytes, std::uint16_t offset);
+    DeviceResult writeLightingMemory(std::span<const std::uint8_t> bytes, std::uint16_t offset);
     // Profile 0..2, else kResultBadProfile and nothing is sent. `data` is that profile's map.
-    int readKeyMap(std::span<std::uint8_t, kKeyMapSize> data, int profile);
-    int writeKeyMap(std::span<const std::uint8_t, kKeyMapSize> data, int profile);
+    DeviceResult readKeyMap(std::span<std::uint8_t, kKeyMapSize> data, int profile);
+    DeviceResult writeKeyMap(std::span<const std::uint8_t, kKeyMapSize> data, int profile);
     // The count is data.size(); 0 sends nothing and returns 1. A count whose chunk offsets do
     // not fit 16 bits gives kResultBadLength.
-    int readMacroMemory(std::span<std::uint8_t> data);
-    int writeMacroMemory(std::span<const std::uint8_t> data);
-    int readDefaultMatrix(std::span<std::uint8_t, kKeyMapSize> data);
+    DeviceResult readMacroMemory(std::span<std::uint8_t> data);
+    DeviceResult writeMacroMemory(std::span<const std::uint8_t> data);
+    DeviceResult readDefaultMatrix(std::span<std::uint8_t, kKeyMapSize> data);
     // 1..56 bytes at colour slot `slot` of the shown profile (see setShownProfile).
-    int writeKeyColours(std::span<const std::uint8_t> bytes, int slot);
+    DeviceResult writeKeyColours(std::span<const std::uint8_t> bytes, int slot);
     // Puts the keyboard into its loader: 04 00 00 EE EE, rest 0, no checksum, no reply
     // awaited. Returns the library's send result.
     int enterBootMode();
@@ -124,10 +124,11 @@ public:
 
 private:
     using Frame = std::array<std::uint8_t, kFrameSize>;
-    int exchange(std::uint8_t command, std::uint8_t length, std::uint16_t offset,
-                 std::span<const std::uint8_t> payload, Frame& reply);
-    int readChunked(std::uint8_t command, std::size_t base, std::span<std::uint8_t> data);
-    int writeChunked(std::uint8_t command, std::size_t base, std::span<const std::uint8_t> data);
+    DeviceResult exchange(std::uint8_t command, std::uint8_t length, std::uint16_t offset,
+                          std::span<const std::uint8_t> payload, Frame& reply);
+    DeviceResult readChunked(std::uint8_t command, std::size_t base, std::span<std::uint8_t> data);
+    DeviceResult writeChunked(std::uint8_t command, std::size_t base,
+                              std::span<const std::uint8_t> data);
 
     const DeviceLibrary library_;
     DeviceEvents* events_;

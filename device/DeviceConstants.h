@@ -50,16 +50,20 @@ enum Command : std::uint8_t {
 inline constexpr std::uint8_t kStatusFailedFF = 0xFF;
 inline constexpr std::uint8_t kStatusFailedFE = 0xFE;
 
-// Results of a transaction and of every builder.
-inline constexpr int kResultSuccess = 1;
-inline constexpr int kResultNoKeyboard = 0; // also: the wait for the reply failed
-inline constexpr int kResultSendRefused = -1;
-inline constexpr int kResultNoReply = -2;
-inline constexpr int kResultStatusFF = -102;
-inline constexpr int kResultStatusFE = -103;
-inline constexpr int kResultBadProfile = -201;
+// The result code of a transaction and of every builder: the protocol's own numbers, which the
+// command line prints as they are ("(result -103)"). A plain number under its own name, so a
+// signature says when an int is one of these; codes not listed here pass through unchanged.
+using DeviceResult = int;
+
+inline constexpr DeviceResult kResultSuccess = 1;
+inline constexpr DeviceResult kResultNoKeyboard = 0; // also: the wait for the reply failed
+inline constexpr DeviceResult kResultSendRefused = -1;
+inline constexpr DeviceResult kResultNoReply = -2;
+inline constexpr DeviceResult kResultStatusFF = -102;
+inline constexpr DeviceResult kResultStatusFE = -103;
+inline constexpr DeviceResult kResultBadProfile = -201;
 // A builder was asked for a length or an offset that one packet cannot carry; nothing sent.
-inline constexpr int kResultBadLength = -202;
+inline constexpr DeviceResult kResultBadLength = -202;
 
 // Sizes of the areas the builders move.
 inline constexpr std::size_t kFrameSize = 64;

@@ -4,7 +4,7 @@
 // in-process stand-in in tests; nothing in the model cares which.
 #pragma once
 
-#include "usbrelay/UsbRelay.h"
+#include "device/UsbRelayInterface.h"
 
 #include <array>
 #include <string_view>

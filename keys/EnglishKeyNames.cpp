@@ -357,4 +357,38 @@ std::string EnglishKeyNameLookup::text(std::string_view key) const {
     return found.empty() ? std::string("#Error") : std::string(found);
 }
 
+std::string portableKeyName(KeyCode code) {
+    if (code == kNoKey) return {};
+    const std::string name = englishKeyName(code);
+    if (!name.empty()) {
+        const auto back = keyCodeFromEnglishName(name);
+        if (back && *back == code) return name;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%03X", static_cast<unsigned>(code));
+    const auto back = keyCodeFromEnglishName(hex);
+    if (back && *back == code) return hex;
+    return {};
+}
+
+namespace {
+std::string unknownNameMessage(std::string_view what, std::string_view name,
+                               const std::vector<std::string>& matches) {
+    std::string out = "unknown " + std::string(what) + " '" + std::string(name) + "'";
+    if (matches.empty()) return out + "; no close match";
+    out += "; close matches: ";
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        out += (i ? ", " : "") + matches[i];
+    return out;
+}
+} // namespace
+
+std::string unknownKeyNameMessage(std::string_view name) {
+    return unknownNameMessage("key name", name, closeKeyNameMatches(name));
+}
+
+std::string unknownMediaNameMessage(std::string_view name) {
+    return unknownNameMessage("media name", name, closeMediaNameMatches(name));
+}
+
 } // namespace tavrix

@@ -5,8 +5,8 @@
 // a name that matches nothing can be answered with the names closest to it.
 #pragma once
 
-#include "keys/KeyCode.h"
 #include "base/TextLookup.h"
+#include "keys/KeyCode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +51,14 @@ std::vector<std::string> closeMatches(std::string_view name,
                                       std::size_t maxResults = 5);
 std::vector<std::string> closeKeyNameMatches(std::string_view name, std::size_t maxResults = 5);
 std::vector<std::string> closeMediaNameMatches(std::string_view name, std::size_t maxResults = 5);
+
+// A key's English name that reads back to exactly `code` ("Left Ctrl", or "0x064" for a key
+// without a name); empty when no name does (codes that are no key).
+std::string portableKeyName(KeyCode code);
+
+// "unknown key name 'Foo'; close matches: ..." (or "... no close match").
+std::string unknownKeyNameMessage(std::string_view name);
+std::string unknownMediaNameMessage(std::string_view name);
 
 // A text lookup answering the key names and "UNKNOWN_KEY" in English, "#Error" otherwise: what
 // the command line names keys with, and the reference the English language file agrees with.

@@ -23,9 +23,15 @@ inline constexpr Colour kRed = 0x0000FF;
 constexpr Colour colourFromRgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return Colour{red} | (Colour{green} << 8) | (Colour{blue} << 16);
 }
-constexpr std::uint8_t redOf(Colour colour) { return static_cast<std::uint8_t>(colour); }
-constexpr std::uint8_t greenOf(Colour colour) { return static_cast<std::uint8_t>(colour >> 8); }
-constexpr std::uint8_t blueOf(Colour colour) { return static_cast<std::uint8_t>(colour >> 16); }
+constexpr std::uint8_t redOf(Colour colour) {
+    return static_cast<std::uint8_t>(colour);
+}
+constexpr std::uint8_t greenOf(Colour colour) {
+    return static_cast<std::uint8_t>(colour >> 8);
+}
+constexpr std::uint8_t blueOf(Colour colour) {
+    return static_cast<std::uint8_t>(colour >> 16);
+}
 
 // The three stored bytes R, G, B.
 constexpr std::array<std::uint8_t, 3> colourBytes(Colour colour) {

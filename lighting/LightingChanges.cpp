@@ -29,7 +29,7 @@ enum class When {
 
 struct WriteSpec {
     std::size_t offset;
-    std::array<Source, 2> sources; // the bytes in order; a second Source::Zero slot is unused
+    std::array<Source, 2> sources; // the bytes in order: the first sourceCount of them
     std::size_t sourceCount;
     When when;
 };
@@ -40,8 +40,7 @@ struct ChangeRow {
     std::uint32_t maxArgument;
     bool knownModeOnly;     // the argument is a mode number that must be in the mode table
     bool skipWhenUnchanged; // a slider: the byte it would write is already there
-    std::array<WriteSpec, 2> writes;
-    std::size_t writeCount;
+    std::array<WriteSpec, 2> writes; // a write without sources is unused
 };
 
 constexpr WriteSpec kNone{0, {Source::Zero, Source::Zero}, 0, When::Always};
@@ -50,31 +49,26 @@ constexpr WriteSpec one(std::size_t offset, Source source, When when = When::Alw
     return {offset, {source, Source::Zero}, 1, when};
 }
 
+// Byte 4 and the colour are neighbours: one write carries 0 (multicolour off) and R, G, B.
+constexpr WriteSpec kColourWrite{
+    kFieldMulticolour, {Source::Zero, Source::ArgumentColour}, 2, When::Always};
+
+// clang-format off
 constexpr ChangeRow kChanges[] = {
-    {LightingChange::Mode, "mode", 0xFF, true, false,
-     {one(kFieldMode, Source::Argument),
-      one(kFieldMulticolour, Source::MulticolourFlag, When::ModeWritesMulticolour)},
-     2},
-    {LightingChange::Brightness, "brightness", kMaxBrightness, false, true,
-     {one(kFieldBrightness, Source::Argument), kNone}, 1},
-    {LightingChange::Speed, "speed", kMaxSpeed, false, true,
-     {one(kFieldSpeed, Source::FiveMinusArgument), kNone}, 1},
-    {LightingChange::Direction, "direction", 1, false, false,
-     {one(kFieldDirection, Source::DirectionByte), kNone}, 1},
-    {LightingChange::Multicolour, "multicolour", 1, false, false,
-     {one(kFieldMulticolour, Source::Argument), kNone}, 1},
-    // Byte 4 and the colour are neighbours: one write carries 0 (multicolour off) and R, G, B.
-    {LightingChange::EffectColour, "colour", 0xFFFFFF, false, false,
-     {WriteSpec{kFieldMulticolour, {Source::Zero, Source::ArgumentColour}, 2, When::Always},
-      kNone},
-     1},
-    {LightingChange::ReportRate, "rate", kMaxReportRate, false, false,
-     {one(kFieldReportRate, Source::Argument), kNone}, 1},
-    {LightingChange::FixedColour, "fixed", kMaxFixedColour, false, false,
-     {one(kFieldFixedColour, Source::Argument), kNone}, 1},
-    {LightingChange::Defaults, "defaults", 0xFFFFFFFF, false, false,
-     {one(0, Source::DefaultBytes), kNone}, 1},
+    // change                        name           max              mode   slider  writes
+    {LightingChange::Mode,          "mode",        0xFF,            true,  false, {one(kFieldMode, Source::Argument),
+                                                                                   one(kFieldMulticolour, Source::MulticolourFlag,
+                                                                                       When::ModeWritesMulticolour)}},
+    {LightingChange::Brightness,    "brightness",  kMaxBrightness,  false, true,  {one(kFieldBrightness, Source::Argument), kNone}},
+    {LightingChange::Speed,         "speed",       kMaxSpeed,       false, true,  {one(kFieldSpeed, Source::FiveMinusArgument), kNone}},
+    {LightingChange::Direction,     "direction",   1,               false, false, {one(kFieldDirection, Source::DirectionByte), kNone}},
+    {LightingChange::Multicolour,   "multicolour", 1,               false, false, {one(kFieldMulticolour, Source::Argument), kNone}},
+    {LightingChange::EffectColour,  "colour",      0xFFFFFF,        false, false, {kColourWrite, kNone}},
+    {LightingChange::ReportRate,    "rate",        kMaxReportRate,  false, false, {one(kFieldReportRate, Source::Argument), kNone}},
+    {LightingChange::FixedColour,   "fixed",       kMaxFixedColour, false, false, {one(kFieldFixedColour, Source::Argument), kNone}},
+    {LightingChange::Defaults,      "defaults",    0xFFFFFFFF,      false, false, {one(0, Source::DefaultBytes), kNone}},
 };
+// clang-format on
 
 const ChangeRow& rowOf(LightingChange change) {
     return *std::find_if(std::begin(kChanges), std::end(kChanges),
@@ -121,8 +115,8 @@ ChangePlan planChange(LightingChange change, std::uint32_t argument, const Light
         plan.status = PlanStatus::NothingToWrite;
         return plan;
     }
-    for (std::size_t i = 0; i < row.writeCount; ++i) {
-        const WriteSpec& spec = row.writes[i];
+    for (const WriteSpec& spec : row.writes) {
+        if (spec.sourceCount == 0) continue;
         if (spec.when == When::ModeWritesMulticolour && !(mode && mode->writesMulticolour))
             continue;
         FieldWrite write{spec.offset, {}};

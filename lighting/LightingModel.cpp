@@ -64,14 +64,16 @@ int LightingModel::sendBracket(std::span<const FieldWrite> writes) {
     int firstFailure = device::kResultSuccess;
     keepFirstFailure(firstFailure, bridge_.beginAccess());
     for (const FieldWrite& write : writes)
-        keepFirstFailure(firstFailure, bridge_.writeLightingMemory(
-                                           write.bytes, static_cast<std::uint16_t>(base + write.offset)));
+        keepFirstFailure(firstFailure,
+                         bridge_.writeLightingMemory(
+                             write.bytes, static_cast<std::uint16_t>(base + write.offset)));
     keepFirstFailure(firstFailure, bridge_.endAccess());
     return firstFailure;
 }
 
 int LightingModel::writeField(std::size_t offset, std::span<const std::uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > kDefaultsBytes || offset + bytes.size() > kLightingRecordBytes)
+    if (bytes.empty() || bytes.size() > kDefaultsBytes ||
+        offset + bytes.size() > kLightingRecordBytes)
         return device::kResultBadLength;
     const FieldWrite write{offset, {bytes.begin(), bytes.end()}};
     return sendBracket({&write, 1});
@@ -81,6 +83,12 @@ ChangeOutcome LightingModel::change(LightingChange change, std::uint32_t argumen
     ChangePlan plan = planChange(change, argument, shown_);
     ChangeOutcome outcome;
     outcome.status = plan.status;
+    if (plan.status == PlanStatus::NothingToWrite && change == LightingChange::Mode) {
+        // A listed mode the tool does not know: the panel shows it chosen (with no parameters)
+        // although nothing can be sent for it.
+        shown_.bytes[kFieldMode] = static_cast<std::uint8_t>(argument);
+        deriveState(shown_, state_);
+    }
     if (plan.status != PlanStatus::Write) return outcome;
     outcome.deviceResult = sendBracket(plan.writes);
     for (const FieldWrite& write : plan.writes)

@@ -62,8 +62,7 @@ public:
     // when the information block or a record could not be read; `deviceResult`, when given,
     // receives the first failing device result (1 when none failed). A record whose read
     // failed keeps what it held.
-    int readLighting(ReadVariant variant, const ReadHooks& hooks = {},
-                     int* deviceResult = nullptr);
+    int readLighting(ReadVariant variant, const ReadHooks& hooks = {}, int* deviceResult = nullptr);
 
     // One field write of the shown profile's record in its own access bracket: 1..35 bytes at
     // `offset` inside the record. Returns the first failing device result, or 1; nothing is
@@ -71,6 +70,7 @@ public:
     int writeField(std::size_t offset, std::span<const std::uint8_t> bytes);
 
     // A change of the panel: the writes of planChange in one bracket, then the panel state.
+    // Choosing a mode the tool does not know sends nothing but still becomes the shown mode.
     ChangeOutcome change(LightingChange change, std::uint32_t argument);
 
     // The profile whose record the panel shows and every write addresses: 0..2 (false and

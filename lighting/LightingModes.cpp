@@ -11,24 +11,15 @@ using C = ColourParameters;
 
 constexpr ModeTraits kModes[] = {
     // mode, speed, direction, colour, writesMulticolour
-    {1, true, D::LeftRight, C::Group1, true},
-    {2, true, D::LeftRight, C::Group1, true},
-    {3, true, D::LeftRight, C::Group1, true},
-    {4, true, D::None, C::None, false},
-    {5, true, D::None, C::Group1, true},
-    {6, false, D::None, C::Group2, false},
-    {7, true, D::None, C::Group1, true},
-    {8, true, D::None, C::Group1, true},
-    {9, true, D::None, C::Group1, true},
-    {10, true, D::None, C::Group1, false},
-    {11, true, D::None, C::None, false},
-    {12, true, D::UpDown, C::None, false},
-    {13, true, D::None, C::Group1, true},
-    {14, true, D::None, C::Group1, true},
-    {15, true, D::None, C::Group1, true},
-    {16, false, D::None, C::Group2, false},
-    {17, false, D::None, C::FixedColour, false},
-    {18, false, D::SpreadGather, C::None, false},
+    {1, true, D::LeftRight, C::Group1, true},    {2, true, D::LeftRight, C::Group1, true},
+    {3, true, D::LeftRight, C::Group1, true},    {4, true, D::None, C::None, false},
+    {5, true, D::None, C::Group1, true},         {6, false, D::None, C::Group2, false},
+    {7, true, D::None, C::Group1, true},         {8, true, D::None, C::Group1, true},
+    {9, true, D::None, C::Group1, true},         {10, true, D::None, C::Group1, false},
+    {11, true, D::None, C::None, false},         {12, true, D::UpDown, C::None, false},
+    {13, true, D::None, C::Group1, true},        {14, true, D::None, C::Group1, true},
+    {15, true, D::None, C::Group1, true},        {16, false, D::None, C::Group2, false},
+    {17, false, D::None, C::FixedColour, false}, {18, false, D::SpreadGather, C::None, false},
     {20, false, D::None, C::UserMode, false},
 };
 

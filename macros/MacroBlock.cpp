@@ -1,14 +1,12 @@
 #include "macros/MacroBlock.h"
 
-#include "device/DeviceBridge.h"
-#include "keys/KeyTable.h"
-#include "profiles/ProfileStore.h"
 #include "base/LittleEndian.h"
 #include "base/TextLookup.h"
+#include "device/DeviceBridge.h"
+#include "keys/KeyTable.h"
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <string>
 
 namespace tavrix {
@@ -157,11 +155,6 @@ MacroBlockSizes macroBlockSizes(std::span<const MacroRecord> macros) {
     return sizes;
 }
 
-MacroBlockSizes macroBlockSizes(const SendSnapshot& snapshot) {
-    std::lock_guard lock(snapshot.lock);
-    return macroBlockSizes(snapshot.macros);
-}
-
 bool buildMacroBlock(std::span<const MacroRecord> macros, std::span<std::uint8_t> buffer,
                      bool withNames) {
     const MacroBlockSizes sizes = macroBlockSizes(macros);
@@ -195,11 +188,6 @@ bool buildMacroBlock(std::span<const MacroRecord> macros, std::span<std::uint8_t
             le::put16(buffer, at, static_cast<std::uint16_t>(macro.name[k]));
     }
     return true;
-}
-
-bool buildMacroBlock(const SendSnapshot& snapshot, std::span<std::uint8_t> buffer, bool withNames) {
-    std::lock_guard lock(snapshot.lock);
-    return buildMacroBlock(snapshot.macros, buffer, withNames);
 }
 
 std::optional<MacroBlockPlan> planMacroBlock(const MacroBlockSizes& sizes, std::size_t capacity) {

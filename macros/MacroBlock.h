@@ -26,7 +26,6 @@
 namespace tavrix {
 
 class TextLookup;
-struct SendSnapshot;
 namespace device {
 class DeviceBridge;
 }
@@ -81,15 +80,12 @@ DeviceAction encodeMacroAction(const MacroAction& action);
 MacroAction decodeMacroAction(const DeviceAction& action);
 
 MacroBlockSizes macroBlockSizes(std::span<const MacroRecord> macros);
-// The same over the snapshot's list, under the snapshot lock.
-MacroBlockSizes macroBlockSizes(const SendSnapshot& snapshot);
 
 // Fills `buffer` (whose size is the block length written into the header) from `macros`.
 // False, and nothing promised about `buffer`, when the buffer cannot hold the block or its
 // length does not fit the 16-bit length field.
 bool buildMacroBlock(std::span<const MacroRecord> macros, std::span<std::uint8_t> buffer,
                      bool withNames);
-bool buildMacroBlock(const SendSnapshot& snapshot, std::span<std::uint8_t> buffer, bool withNames);
 
 // What fits the keyboard's memory: nothing when even the bare block does not fit, else the
 // block length and whether names are included.
@@ -118,7 +114,7 @@ struct MacroBlockRead {
     std::uint16_t count = 0;
 };
 struct MacroBlockReadFailure {
-    int result = device::kResultSuccess;
+    device::DeviceResult result = device::kResultSuccess;
     std::size_t length = 0;
 };
 std::optional<MacroBlockRead> readMacroBlock(device::DeviceBridge& bridge,

@@ -48,6 +48,12 @@ KeyboardInfo OnBoardProfiles::keyboardInfo() {
 }
 
 int OnBoardProfiles::reloadFromKeyboard(bool keepPending) {
+    std::lock_guard operation(operation_);
+    reload(keepPending);
+    return 1;
+}
+
+int OnBoardProfiles::reload(bool keepPending) {
     const std::string cachePath = profileCachePath();
     const int active = device_.activeProfile.activeProfile();
     // The keyboard is dumped to the cache file first and the file loaded into fresh content
@@ -55,7 +61,7 @@ int OnBoardProfiles::reloadFromKeyboard(bool keepPending) {
     tavrix::reloadFromKeyboard(store_, device_.bridge, active, defaults(), cachePath, texts_);
     window_.refreshKeyButtons();
     if (!keepPending) pending_.clear();
-    return 1;
+    return active;
 }
 
 int OnBoardProfiles::saveProfileCache(bool takeLock) {
@@ -77,6 +83,7 @@ void OnBoardProfiles::discardEdits() {
 }
 
 int OnBoardProfiles::switchProfile(int target) {
+    std::lock_guard operation(operation_);
     if (target >= 3) target = 0;
     if (window_.editorOpen()) {
         prompts_.message(texts_.text("PROFILE_SEELCT_PROMPT2"));
@@ -112,7 +119,11 @@ int OnBoardProfiles::profileButtonClicked(int profile) {
 
 ProfileMenu OnBoardProfiles::rebuildProfileMenu(bool /*firstTime*/) {
     // The window creates its popup the first time and refills it later; the content is the same.
-    ProfileMenu menu = tavrix::rebuildProfileMenu(device_.activeProfile.activeProfile(),
+    return showMenuFor(device_.activeProfile.activeProfile());
+}
+
+ProfileMenu OnBoardProfiles::showMenuFor(int activeProfile) {
+    ProfileMenu menu = tavrix::rebuildProfileMenu(activeProfile,
                                                   profileDisplayName(profileCachePath()), texts_);
     window_.profileMenuChanged(menu);
     return menu;
@@ -135,25 +146,29 @@ bool OnBoardProfiles::menuCommand(int command) {
 }
 
 int OnBoardProfiles::handleProf() {
-    reloadFromKeyboard(false);
-    const int active = device_.activeProfile.activeProfile();
+    std::lock_guard operation(operation_);
+    // One answer of the keyboard for the whole handling: the store, the buttons and the menu
+    // all follow the profile the reload was made for, even if a later read would say more.
+    const int active = reload(false);
     if (active >= 0 && active < static_cast<int>(kProfileButtonIds.size())) {
         window_.profileButtonsChanged(active);
         window_.lightingShowProfile(active);
     }
     // The check mark follows the keyboard that was just attached.
-    rebuildProfileMenu(false);
+    showMenuFor(active);
     window_.lightingReload();
     return active;
 }
 
 device::ApplyResult OnBoardProfiles::applyChanges() {
+    std::lock_guard operation(operation_);
     return device::applyChanges(*this, applyListener_);
 }
 
 bool OnBoardProfiles::pending() const { return pending_.pending(); }
 
 bool OnBoardProfiles::saveAndSend() {
+    std::lock_guard operation(operation_);
     const std::string cachePath = profileCachePath();
     const KeyboardInfo info = keyboardInfo();
     const DefaultMatrix matrix = defaults();
@@ -175,6 +190,7 @@ bool OnBoardProfiles::backup() {
 }
 
 std::optional<RestoreOutcome> OnBoardProfiles::restore() {
+    std::lock_guard operation(operation_);
     const std::optional<std::string> path = prompts_.chooseFile(false, "*.fwc");
     if (!path || path->empty()) return std::nullopt;
     const std::string cachePath = profileCachePath();

@@ -3,9 +3,10 @@
 //
 // Threads: the tool runs every operation here off the window's thread, because each may wait
 // for the keyboard: handleProf on the presence worker (inside keyboardDataAvailable), the rest
-// on one device worker (a device::SerialWorker of the window), so switches, Apply, Backup and
-// Restore run one at a time. The two workers may overlap; the store lock and the transaction
-// lock keep them apart. Prompts (the switch question, the macro-space messages, the file
+// on one device worker (a device::SerialWorker of the window). An operation lock of this
+// object keeps a reload, a switch, an Apply and a restore from running into each other, so a
+// reload's reads never land inside Apply's command 1 .. command 2 bracket; it is taken before
+// the store lock. Prompts (the switch question, the macro-space messages, the file
 // choices) are asked from those threads: the window's Prompts must carry them to its own
 // thread and wait for the answer. ProfileWindow notices must only be queued.
 //
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -139,6 +141,9 @@ private:
     DefaultMatrix defaults() const;
     KeyboardInfo keyboardInfo();
     void discardEdits();
+    // The reload; returns the active profile it was made for (-1 when none was known).
+    int reload(bool keepPending);
+    ProfileMenu showMenuFor(int activeProfile);
 
     ProfileStore& store_;
     PendingChanges& pending_;
@@ -151,6 +156,8 @@ private:
     device::ApplyListener* applyListener_ = nullptr;
     // Set while the switch question is open, so a switch started from inside it asks nothing.
     bool questionOpen_ = false;
+    // Held for a whole reload, switch, Apply or restore (recursive: a switch may apply).
+    std::recursive_mutex operation_;
     std::uint64_t sendGeneration_ = 0;
 };
 

@@ -346,7 +346,24 @@ std::optional<ProfileContent> readProfileFile(const std::string& path,
 }
 
 int loadProfileFile(ProfileStore& store, const std::string& path, ProfileFileProblem* problem) {
-    std::optional<ProfileContent> fresh = readProfileFile(path, problem);
+    if (problem) *problem = ProfileFileProblem::None;
+    std::vector<std::uint8_t> file;
+    try {
+        if (readFileBytes(path, file, kFourGiB) != ReadResult::Ok) return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return loadProfileBytes(store, file, problem);
+}
+
+int loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file,
+                     ProfileFileProblem* problem) {
+    std::optional<ProfileContent> fresh;
+    try {
+        fresh = parseProfileImage(file, problem);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     if (!fresh) return 0;
     std::lock_guard lock(store.lock); // already held by the caller; the lock is recursive
     store.content = std::move(*fresh);

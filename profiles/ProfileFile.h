@@ -138,6 +138,12 @@ int writeDefaultProfileFile(const std::string& path, FileWriteSeam* seam = nullp
 int loadProfileFile(ProfileStore& store, const std::string& path,
                     ProfileFileProblem* problem = nullptr);
 
+// The same for a whole file image already in memory: checked and decoded into fresh content
+// that replaces the store's content only when it is good. loadProfileFile reads the file and
+// hands its bytes here. 1 loaded, 0 otherwise.
+int loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file,
+                     ProfileFileProblem* problem = nullptr);
+
 // Reads `path` into fresh content without touching any store.
 std::optional<ProfileContent> readProfileFile(const std::string& path,
                                               ProfileFileProblem* problem = nullptr);

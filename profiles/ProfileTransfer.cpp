@@ -1,13 +1,13 @@
 #include "profiles/ProfileTransfer.h"
 
+#include "base/Prompts.h"
+#include "base/TextLookup.h"
 #include "device/DeviceBridge.h"
 #include "keys/KeyMapSend.h"
 #include "macros/MacroBlock.h"
-#include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
-#include "base/Prompts.h"
-#include "base/TextLookup.h"
+#include "profiles/StoreMacroList.h"
 
 #include <array>
 #include <memory>
@@ -32,7 +32,7 @@ public:
     }
     int endAccess() override { return note(bridge_.endAccess()); }
 
-    int firstFailure = device::kResultSuccess;
+    device::DeviceResult firstFailure = device::kResultSuccess;
 
 private:
     int note(int result) {
@@ -47,9 +47,10 @@ constexpr int kLastDumpableProfile = 3;
 
 } // namespace
 
-std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge, int* result) {
+std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge,
+                                             device::DeviceResult* result) {
     std::array<std::uint8_t, device::kInfoBlockSize> block{};
-    const int read = bridge.readInfoBlock(block);
+    const device::DeviceResult read = bridge.readInfoBlock(block);
     if (result) *result = read;
     if (read != device::kResultSuccess) return std::nullopt;
     KeyboardInfo info;
@@ -117,7 +118,7 @@ int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int ac
 
 int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,
                    const KeyboardInfo& info, const DefaultMatrix& defaults, Prompts& prompts,
-                   const TextLookup& texts, int* firstFailure) {
+                   const TextLookup& texts, device::DeviceResult* firstFailure) {
     if (firstFailure) *firstFailure = device::kResultSuccess;
     try {
         std::lock_guard storeLock(store.lock);

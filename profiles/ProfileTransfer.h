@@ -2,9 +2,10 @@
 // into a profile file, and sending the store's key maps and macro list.
 #pragma once
 
+#include "base/AtomicFile.h"
+#include "device/DeviceConstants.h"
 #include "keys/KeyMap.h"
 #include "profiles/ProfileContent.h"
-#include "base/AtomicFile.h"
 
 #include <cstddef>
 #include <memory>
@@ -32,7 +33,8 @@ inline constexpr std::size_t kInfoMacroCapacityByte = 11;
 
 // Reads the information block; nothing when the keyboard did not answer (`result`, when given,
 // receives the device's result). An active profile byte outside 0..2 reads as -1 (unknown).
-std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge, int* result = nullptr);
+std::optional<KeyboardInfo> readKeyboardInfo(device::DeviceBridge& bridge,
+                                             device::DeviceResult* result = nullptr);
 
 // Reads the key maps of profiles 0..2 and the macro block and writes them to `path` as a
 // profile file: tables 0..2 decoded against `defaults`, table 3 zero, no texts. 1 on success;
@@ -67,7 +69,7 @@ int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int ac
 // macros did not fit).
 int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,
                    const KeyboardInfo& info, const DefaultMatrix& defaults, Prompts& prompts,
-                   const TextLookup& texts, int* firstFailure = nullptr);
+                   const TextLookup& texts, device::DeviceResult* firstFailure = nullptr);
 
 // What a restore from a backup file did, step by step.
 struct RestoreOutcome {

@@ -6,7 +6,7 @@
 // events a back-end reports are queued and delivered to their callbacks on one dispatcher
 // thread, so a callback may call back into the library (the bank flip writes the LED status
 // from inside the callback) without deadlocking the thread that reads the keyboard.
-#include "usbrelay/UsbRelay.h"
+#include "device/UsbRelayInterface.h"
 
 #include "device/RequestKey.h"
 #include "usbrelay/Backend.h"

@@ -435,6 +435,38 @@ void VirtualKeyboard::reset() {
     memory_ = std::move(m);
 }
 
+bool VirtualKeyboard::poke(const std::string& name, std::size_t offset,
+                           std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    std::span<std::uint8_t> target;
+    if (name == "info")
+        target = memory_.info;
+    else if (name == "lighting")
+        target = memory_.lighting;
+    else if (name == "keyMaps")
+        target = memory_.keyMaps;
+    else if (name == "defaultMatrix")
+        target = memory_.defaultMatrix;
+    else if (name == "macros")
+        target = memory_.macros;
+    else if (name == "keyColours")
+        target = memory_.keyColours;
+    else if (name == "bankStatus")
+        target = memory_.bankStatus;
+    else
+        return false;
+    if (offset > target.size() || bytes.size() > target.size() - offset) return false;
+    if (name == "info") {
+        std::array<std::uint8_t, kInfoSize> updated = memory_.info;
+        std::copy(bytes.begin(), bytes.end(),
+                  updated.begin() + static_cast<std::ptrdiff_t>(offset));
+        if (updated[kInfoActiveProfile] >= kProfileCount) return false;
+        if (updated[kInfoMacroCapacity] != memory_.info[kInfoMacroCapacity]) return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), target.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+}
+
 std::vector<std::uint8_t> VirtualKeyboard::area(const std::string& name) const {
     std::lock_guard lock(mutex_);
     auto copy = [](const auto& a) { return std::vector<std::uint8_t>(a.begin(), a.end()); };

@@ -144,6 +144,13 @@ public:
     // Factory memory; plug state, faults, latency, sink and log are kept.
     void reset();
 
+    // Puts bytes straight into an area, as a keyboard's firmware or a factory could have left
+    // them (a mode list with gaps, an odd lighting record), bypassing the protocol's rules.
+    // Areas as in area(); false and nothing changed when the bytes leave the area, or when
+    // they would give a memory that loadState() refuses (an active profile above 2, a changed
+    // macro capacity).
+    bool poke(const std::string& name, std::size_t offset, std::span<const std::uint8_t> bytes);
+
     // Read access to single areas, for tests and the dump.
     std::vector<std::uint8_t> area(const std::string& name) const;
     std::size_t macroCapacity() const;

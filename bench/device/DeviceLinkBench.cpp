@@ -12,6 +12,7 @@
 // It starts its own tavrix-vkbd (from beside itself) on a private socket and stops it again.
 #include "device/DeviceBridge.h"
 #include "platform/DeviceLibraryLoader.h"
+#include "tests/support/TempFolder.h"
 #include "usbrelay/VkbdWire.h"
 
 #include <algorithm>
@@ -81,9 +82,8 @@ int main(int argc, char** argv) {
     const int latencyUs = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int starts = argc > 3 ? std::atoi(argv[3]) : 20;
     const std::string bin = selfFolder();
-    const std::filesystem::path work =
-        std::filesystem::temp_directory_path() / ("bench-device-" + std::to_string(getpid()));
-    std::filesystem::create_directories(work);
+    const tavrix::testsupport::TempFolder folder;
+    const std::filesystem::path& work = folder.path();
     const std::string socket = (work / "vkbd.sock").string();
     ::setenv("TAVRIX_VKBD_SOCKET", socket.c_str(), 1);
     ::setenv("XDG_DATA_HOME", work.c_str(), 1);
@@ -152,6 +152,5 @@ int main(int argc, char** argv) {
     control(socket, {"quit"});
     int status = 0;
     ::waitpid(server, &status, 0);
-    std::filesystem::remove_all(work);
     return 0;
 }

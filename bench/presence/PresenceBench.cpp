@@ -32,6 +32,7 @@
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoreMacroList.h"
 #include "tests/support/InProcessDeviceLibrary.h"
 
 #include <algorithm>

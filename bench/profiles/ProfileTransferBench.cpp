@@ -23,10 +23,12 @@
 #include "macros/MacroBlock.h"
 #include "macros/MacroList.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileTransfer.h"
+#include "tests/support/FakeTexts.h"
 #include "tests/support/InProcessDeviceLibrary.h"
-#include "base/Prompts.h"
-#include "base/TextLookup.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,19 +44,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietPrompts : public tavrix::Prompts {
-public:
-    int shown = 0;
-    void message(std::string_view) override { ++shown; }
-    bool ask(std::string_view) override { return false; }
-    std::optional<std::string> chooseFile(bool, std::string_view) override { return std::nullopt; }
-};
-
-class Texts : public tavrix::TextLookup {
-public:
-    std::string text(std::string_view key) const override { return std::string(key); }
-};
 
 // Macros with names whose full block is exactly `capacity` bytes (or as close as whole
 // actions allow).
@@ -155,11 +144,10 @@ int main(int argc, char** argv) {
     const double pauseMs =
         std::chrono::duration<double, std::milli>(bridge.timing().endAccessPause).count();
 
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("bench_profile_transfer." + std::to_string(::getpid())))
-                                 .string();
-    QuietPrompts prompts;
-    Texts texts;
+    const tavrix::testsupport::TempFolder folder;
+    const std::string path = folder.file("bench_profile_transfer.fwc").string();
+    tavrix::testsupport::RecordingPrompts prompts;
+    const tavrix::testsupport::FakeTexts texts;
     std::vector<double> sendMs, dumpMs, bareMs;
     int sendPackets = 0, dumpPackets = 0;
     for (int run = 0; run < runs; ++run) {
@@ -181,14 +169,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < dumpPackets; ++i)
             bridge.beginAccess();
         bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (sent != 1 || dumped != 1 || prompts.shown != 0) {
-            std::fprintf(stderr, "run %d failed: send %d, dump %d, messages %d\n", run, sent,
-                         dumped, prompts.shown);
-            std::filesystem::remove(path);
+        if (sent != 1 || dumped != 1 || !prompts.messages.empty()) {
+            std::fprintf(stderr, "run %d failed: send %d, dump %d, messages %zu\n", run, sent,
+                         dumped, prompts.messages.size());
             return 1;
         }
     }
-    std::filesystem::remove(path);
 
     const double send = medianOf(sendMs);
     const double dump = medianOf(dumpMs);

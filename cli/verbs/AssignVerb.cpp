@@ -1,7 +1,10 @@
 // tavrixctl assign [--profile N] KEY ACTION: reads the keyboard's key maps and macros, changes
 // one key's record and sends the result back, as the window's assignment dialog and Apply do.
-#include "cli/json/ProfileJson.h"
-#include "cli/verbs/ConfigSupport.h"
+#include "cli/CliTexts.h"
+#include "cli/verbs/ActionWords.h"
+#include "cli/verbs/KeyboardSession.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
 #include "keys/EnglishKeyNames.h"
 #include "profiles/ProfileStore.h"
 

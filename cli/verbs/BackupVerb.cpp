@@ -1,5 +1,8 @@
 // tavrixctl backup OUT.fwc: the keyboard's key maps and macros into a profile file.
-#include "cli/verbs/ConfigSupport.h"
+#include "cli/CliTexts.h"
+#include "cli/verbs/KeyboardSession.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
 #include "device/DeviceBridge.h"
 
 #include <array>

@@ -1,9 +1,11 @@
 // tavrixctl export FILE.fwc [-o OUT.json]: the JSON form of a profile file.
-#include "cli/json/ProfileJson.h"
-#include "cli/verbs/ConfigSupport.h"
-#include "profiles/ProfileFile.h"
 #include "base/AtomicFile.h"
 #include "base/LittleEndian.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
+#include "profiles/ProfileFile.h"
+#include "profiles/json/JsonTextWriter.h"
+#include "profiles/json/ProfileJsonExport.h"
 
 #include <ostream>
 
@@ -24,7 +26,7 @@ public:
         std::vector<std::uint8_t> file;
         if (const int code = readInputFile(context, input, file); code != kExitOk) return code;
         std::string error;
-        const auto json = profileJsonFromImage(file, error);
+        const auto json = profile_json::profileJsonFromImage(file, error);
         if (!json) {
             context.err << "tavrixctl: " << input << ": " << error << "\n";
             return kExitFailure;
@@ -36,7 +38,7 @@ public:
             context.err << "tavrixctl: " << input << ": " << file.size() - total
                         << " bytes past the file's end (its header gives " << total
                         << " bytes) are left out\n";
-        const std::string text = profileJsonText(*json);
+        const std::string text = profile_json::profileJsonText(*json);
         if (output.empty() || output == "-") {
             context.out << text;
             return kExitOk;
@@ -45,6 +47,7 @@ public:
             context.err << "tavrixctl: cannot write " << output << "\n";
             return kExitFailure;
         }
+        context.out << "Exported " << input << " to " << output << "\n";
         return kExitOk;
     }
 };

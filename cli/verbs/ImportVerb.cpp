@@ -1,8 +1,9 @@
 // tavrixctl import FILE.json -o OUT.fwc: a profile file from its JSON form. Nothing is written
 // unless the whole JSON form was good.
-#include "cli/json/ProfileJson.h"
-#include "cli/verbs/ConfigSupport.h"
 #include "base/AtomicFile.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
+#include "profiles/json/ProfileJsonImport.h"
 
 #include <ostream>
 
@@ -37,8 +38,8 @@ public:
             context.err << "tavrixctl: " << input << ": too large\n";
             return kExitFailure;
         }
-        JsonImportError error;
-        const auto image = profileImageFromJsonText(
+        profile_json::JsonImportError error;
+        const auto image = profile_json::profileImageFromJsonText(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
         if (!image) {
             context.err << "tavrixctl: " << input << ": " << error.text() << "\n";

@@ -1,15 +1,23 @@
 // tavrixctl keys [--profile N]: what every key of a profile does, decoded from the keyboard's
 // key map. The assignments are printed in the ACTION words `assign` takes.
-#include "cli/json/ProfileJson.h"
-#include "cli/verbs/ConfigSupport.h"
+#include "cli/CliTexts.h"
+#include "cli/verbs/ActionWords.h"
+#include "cli/verbs/KeyboardSession.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
+#include "keys/EnglishKeyNames.h"
 
 #include <cstdio>
 #include <iomanip>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 namespace tavrix::cli {
 
 namespace {
+
+// Keys of the output in the order they are set.
+using Json = nlohmann::ordered_json;
 
 std::string entryHex(const KeyMapEntry& entry) {
     char text[8];

@@ -1,6 +1,9 @@
 // tavrixctl macros: the keyboard's macro list, decoded from its macro memory.
-#include "cli/json/ProfileJson.h"
-#include "cli/verbs/ConfigSupport.h"
+#include "cli/CliTexts.h"
+#include "cli/verbs/KeyboardSession.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
+#include "profiles/json/ProfileJsonExport.h"
 
 #include <iomanip>
 #include <ostream>
@@ -8,6 +11,9 @@
 namespace tavrix::cli {
 
 namespace {
+
+using profile_json::Json;
+using profile_json::macroActionJson;
 
 class MacrosVerb final : public Verb {
 public:

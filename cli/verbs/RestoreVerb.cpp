@@ -2,7 +2,10 @@
 // macros. Unlike the window's Restore, the outcome is reported: exit 0 when everything was
 // written, 1 for a bad file or a refusal, 3 without a keyboard, 4 with the result code of the
 // write that failed.
-#include "cli/verbs/ConfigSupport.h"
+#include "cli/CliTexts.h"
+#include "cli/verbs/KeyboardSession.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
 

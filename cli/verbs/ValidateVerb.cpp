@@ -1,8 +1,10 @@
 // tavrixctl validate FILE: the profile file tests, with the one that failed named.
-#include "cli/verbs/ConfigSupport.h"
-#include "profiles/ProfileFile.h"
 #include "base/LittleEndian.h"
 #include "base/TextFormat.h"
+#include "cli/CliTexts.h"
+#include "cli/verbs/VerbArguments.h"
+#include "cli/verbs/Verbs.h"
+#include "profiles/ProfileFile.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

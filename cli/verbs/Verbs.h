@@ -1,4 +1,4 @@
-// Factories of the verbs, one per file in this folder; listed in cli/VerbRegistry.cpp.
+// Factories of the verbs, one per file in this folder; listed in VerbRegistry.cpp.
 #pragma once
 
 #include "cli/Verb.h"
@@ -8,5 +8,16 @@
 namespace tavrix::cli {
 
 std::unique_ptr<Verb> makeInfoVerb();
+std::unique_ptr<Verb> makeValidateVerb();
+std::unique_ptr<Verb> makeExportVerb();
+std::unique_ptr<Verb> makeImportVerb();
+std::unique_ptr<Verb> makeBackupVerb();
+std::unique_ptr<Verb> makeRestoreVerb();
+std::unique_ptr<Verb> makeKeysVerb();
+std::unique_ptr<Verb> makeAssignVerb();
+std::unique_ptr<Verb> makeMacrosVerb();
+std::unique_ptr<Verb> makeProfileVerb();
+std::unique_ptr<Verb> makeLightingVerb();
+std::unique_ptr<Verb> makeRateVerb();
 
 } // namespace tavrix::cli

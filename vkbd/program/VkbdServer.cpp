@@ -75,7 +75,7 @@ ControlResult success(std::string text) {
 
 const char* kControlUsage =
     "commands: plug | unplug | event CODE | fault KIND [N] | latency MICROSECONDS | dump | "
-    "log [--clear] | reset | quit\n"
+    "log [--clear] | poke AREA OFFSET HEX | reset | quit\n"
     "fault kinds: no-reply, wrong-command, status-ff, status-fe, refuse, none\n";
 
 } // namespace
@@ -441,6 +441,23 @@ ControlResult VkbdServer::control(const std::vector<std::string>& args) {
     if (verb == "quit" && extra == 0) {
         gStop = 1;
         return success("");
+    }
+    if (verb == "poke" && extra == 3) {
+        auto offset = parseNumber(args[2], 0xFFFF);
+        std::vector<std::uint8_t> bytes;
+        const std::string& hex = args[3];
+        if (hex.empty() || hex.size() % 2 != 0)
+            return failure("poke: HEX must be pairs of hex digits");
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            auto byte = parseNumber("0x" + hex.substr(i, 2), 0xFF);
+            if (!byte) return failure("poke: HEX must be pairs of hex digits");
+            bytes.push_back(static_cast<std::uint8_t>(*byte));
+        }
+        if (!offset || !keyboard_.poke(args[1], *offset, bytes))
+            return failure("poke: '" + args[1] + "' at " + args[2] +
+                           " is not inside an area (info, lighting, keyMaps, defaultMatrix, "
+                           "macros, keyColours, bankStatus), or the keyboard could not hold it");
+        return done(success(""));
     }
     if (verb == "reset" && extra == 0) {
         keyboard_.reset();

@@ -25,6 +25,7 @@ const char* kUsage =
     "  latency MICROSECONDS        delay before each reply\n"
     "  dump                        the keyboard's memory as JSON\n"
     "  log [--clear]               the frames received since the last clear (and clear)\n"
+    "  poke AREA OFFSET HEX        put bytes into a memory area (as named by dump)\n"
     "  reset                       factory memory\n"
     "  quit                        stop the running virtual keyboard\n"
     "\n"

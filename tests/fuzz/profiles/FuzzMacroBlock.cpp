@@ -2,25 +2,21 @@
 // and never read outside the block; what it accepts must build into a block it accepts again
 // with the same shape.
 #include "macros/MacroBlock.h"
-#include "base/TextLookup.h"
+#include "tests/support/FakeTexts.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-class PrefixText : public tavrix::TextLookup {
-public:
-    std::string text(std::string_view) const override { return "Macro "; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly `size` bytes, so AddressSanitizer sees any read past the block.
     const std::vector<std::uint8_t> block(data, data + size);
-    PrefixText texts;
+    static const tavrix::testsupport::FakeTexts texts = [] {
+        tavrix::testsupport::FakeTexts every;
+        every.texts.clear();
+        every.missing = "Macro ";
+        return every;
+    }();
     const auto macros = tavrix::parseMacroBlock(block, texts);
     if (!macros) return 0;
     const tavrix::MacroBlockSizes sizes = tavrix::macroBlockSizes(*macros);

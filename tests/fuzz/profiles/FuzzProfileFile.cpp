@@ -1,35 +1,30 @@
-// Profile files from anywhere: the in-memory checks and decoder, and the file-level validity
-// test and loader on the same bytes. A file that loads must write back to a file that loads
-// to the same content.
+// Profile files from anywhere. Every input is checked and decoded in memory, loaded into a
+// store from memory, and what decodes must build into an image that decodes to the same
+// content. One input in kFileShare also goes through a real file: the validity test and the
+// loader on the file must agree with the in-memory load, and a loaded store written back must
+// load again to the same content. The file trip costs a folder, two writes and three reads, so
+// doing it for every input would leave the decoder, the richest format of all, the least
+// fuzzed.
+#include "base/LittleEndian.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
-#include "base/LittleEndian.h"
-#include "base/Prompts.h"
-#include "base/TextLookup.h"
+#include "tests/support/FakeTexts.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <span>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-class SilentPrompts : public tavrix::Prompts {
-public:
-    void message(std::string_view) override {}
-    bool ask(std::string_view) override { return false; }
-    std::optional<std::string> chooseFile(bool, std::string_view) override { return std::nullopt; }
-};
-
-class FormatText : public tavrix::TextLookup {
-public:
-    std::string text(std::string_view) const override { return "bad file %s %d %n"; }
-};
+// One input in this many goes through a file; the first one always does, so running a single
+// input again (a crash's reproducer) takes the file trip too.
+constexpr unsigned kFileShare = 64;
 
 bool sameContent(const tavrix::ProfileContent& a, const tavrix::ProfileContent& b) {
     if (a.header.tables != b.header.tables || a.macros.size() != b.macros.size() ||
@@ -45,26 +40,69 @@ bool sameContent(const tavrix::ProfileContent& a, const tavrix::ProfileContent& 
     return true;
 }
 
-const std::string& scratchPath() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("fuzz_profile_file." + std::to_string(::getpid())))
-                                        .string();
-    return path;
+// A store kept from input to input: loading must replace all of it or none of it, whatever it
+// held before.
+tavrix::ProfileStore& sharedStore() {
+    static const std::unique_ptr<tavrix::ProfileStore> store = [] {
+        auto fresh = std::make_unique<tavrix::ProfileStore>();
+        tavrix::initStore(*fresh);
+        return fresh;
+    }();
+    return *store;
 }
 
-// Decodes `bytes` in memory and checks the write/re-read property of what decodes.
+// Decodes `bytes` in memory, loads them into the shared store from memory, and checks the
+// build/re-decode property of what decodes.
 void checkImage(std::span<const std::uint8_t> bytes) {
     tavrix::ProfileFileProblem problem = tavrix::ProfileFileProblem::None;
     std::optional<tavrix::ProfileContent> parsed = tavrix::parseProfileImage(bytes, &problem);
     if (parsed.has_value() !=
         (tavrix::checkProfileImage(bytes) == tavrix::ProfileFileProblem::None))
         std::abort();
+
+    tavrix::ProfileStore& store = sharedStore();
+    std::lock_guard lock(store.lock);
+    if (tavrix::loadProfileBytes(store, bytes) != (parsed ? 1 : 0)) std::abort();
     if (!parsed) return;
+    if (!sameContent(store.content, *parsed)) std::abort();
+
     tavrix::ProfileContent copy = *parsed;
     const auto image = tavrix::buildProfileImage(copy);
     if (!image) std::abort();
     const auto again = tavrix::parseProfileImage(*image);
     if (!again || !sameContent(copy, *again)) std::abort();
+}
+
+// The file-level validity test and loader on the same bytes, and a write back of what loads.
+void checkFileTrip(std::span<const std::uint8_t> bytes) {
+    const tavrix::testsupport::TempFolder folder;
+    const std::string path = folder.file("input.fwc").string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    tavrix::testsupport::RecordingPrompts prompts;
+    tavrix::testsupport::FakeTexts texts;
+    texts.texts.clear();
+    texts.missing = "bad file %s %d %n"; // a translation must never reach printf as a format
+    const int valid = tavrix::validateProfileFile(path, prompts, texts);
+    auto store = std::make_unique<tavrix::ProfileStore>();
+    tavrix::initStore(*store);
+    std::lock_guard lock(store->lock);
+    const int loaded = tavrix::loadProfileFile(*store, path);
+    if (valid != loaded) std::abort();
+    if (loaded != (tavrix::checkProfileImage(bytes) == tavrix::ProfileFileProblem::None ? 1 : 0))
+        std::abort();
+    if (!loaded) return;
+
+    const std::string back = folder.file("back.fwc").string();
+    if (!tavrix::writeProfileFile(*store, false, back)) std::abort();
+    auto reloaded = std::make_unique<tavrix::ProfileStore>();
+    tavrix::initStore(*reloaded);
+    std::lock_guard reloadedLock(reloaded->lock);
+    if (tavrix::loadProfileFile(*reloaded, back) != 1) std::abort();
+    if (!sameContent(store->content, reloaded->content)) std::abort();
 }
 
 } // namespace
@@ -85,16 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkImage(repaired);
     }
 
-    {
-        std::ofstream out(scratchPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    SilentPrompts prompts;
-    FormatText texts;
-    const int valid = tavrix::validateProfileFile(scratchPath(), prompts, texts);
-    auto store = std::make_unique<tavrix::ProfileStore>();
-    tavrix::initStore(*store);
-    const int loaded = tavrix::loadProfileFile(*store, scratchPath());
-    if (valid != loaded) std::abort();
+    static unsigned inputs = 0;
+    if (inputs++ % kFileShare == 0) checkFileTrip(bytes);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "tests/support/InProcessDeviceLibrary.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -187,6 +189,30 @@ TEST_F(CliInfoTest, AKeyboardNodeThatMayNotBeOpenedIsExitCode6WithTheNodeAndTheF
         EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
     EXPECT_TRUE(library_.keyboard().frameLog().empty()) << "nothing is sent";
     EXPECT_EQ(access_.closes, 1) << "the loaded library is stopped again";
+}
+
+TEST(CliTest, TheManualPageAndTheCompletionNameEveryVerb) {
+    std::string texts[2];
+    const char* files[2] = {"/packaging/man/tavrixctl.1", "/packaging/tavrixctl.bash-completion"};
+    for (int i = 0; i < 2; ++i) {
+        std::ifstream in(std::string(TAVRIX_SOURCE_DIR) + files[i]);
+        ASSERT_TRUE(in) << files[i];
+        texts[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The completion's word list, with a blank at each end so every verb stands between two.
+    const std::string listStart = "local verbs=\"";
+    const auto at = texts[1].find(listStart);
+    ASSERT_NE(at, std::string::npos);
+    const auto from = at + listStart.size();
+    const std::string completed = " " + texts[1].substr(from, texts[1].find('"', from) - from) + " ";
+    for (const VerbInfo& verb : registeredVerbs()) {
+        const std::string name(verb.name);
+        const bool inManual = texts[0].find(".B " + name) != std::string::npos ||
+                              texts[0].find(".BR " + name) != std::string::npos ||
+                              texts[0].find(".BI " + name) != std::string::npos;
+        EXPECT_TRUE(inManual) << "manual page lacks " << name;
+        EXPECT_NE(completed.find(" " + name + " "), std::string::npos) << "completion lacks " << name;
+    }
 }
 
 TEST(CliTest, ALibraryThatCannotBeLoadedIsExitCode5WithTheLoadersLine) {

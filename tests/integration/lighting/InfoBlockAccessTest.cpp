@@ -1,6 +1,7 @@
 // Reading the information block and switching the active profile over the in-process virtual
 // keyboard: what goes out, what the cache keeps, and what a failure leaves.
 #include "lighting/InfoBlockAccess.h"
+
 #include "tests/integration/lighting/LightingLinkFixture.h"
 
 namespace tavrix::lighting {

@@ -1,6 +1,7 @@
 // The lighting model over the in-process virtual keyboard: the read-all over a mode list with
 // gaps, what a failed read leaves, and the frames each change sends.
 #include "lighting/LightingModel.h"
+
 #include "tests/integration/lighting/LightingLinkFixture.h"
 
 namespace tavrix::lighting {
@@ -58,9 +59,8 @@ TEST_F(LightingModelTest, ReadAllOverAModeListWithGaps) {
     EXPECT_TRUE(model.supportsMode(20));
     EXPECT_FALSE(model.supportsMode(2));
 
-    const std::vector<SentFrame> expected = {
-        {3, 44, 0, {}}, {1, 0, 0, {}}, {5, 56, 0, {}}, {5, 56, 42, {}}, {5, 56, 84, {}},
-        {2, 0, 0, {}}};
+    const std::vector<SentFrame> expected = {{3, 44, 0, {}},  {1, 0, 0, {}},   {5, 56, 0, {}},
+                                             {5, 56, 42, {}}, {5, 56, 84, {}}, {2, 0, 0, {}}};
     EXPECT_EQ(sent(), expected);
 
     // The keyboard's factory records: profile 0 mode 1, profile 2 mode 20.
@@ -139,7 +139,8 @@ TEST_F(LightingModelTest, AttachReadReloadsUserModesInsideTheBracketWhenModeTwen
 
         int reloads = 0;
         std::vector<int> commandsAtReload;
-        ReadHooks hooks{[&] { return c.stored; }, [&] {
+        ReadHooks hooks{[&] { return c.stored; },
+                        [&] {
                             ++reloads;
                             commandsAtReload = commands();
                         }};
@@ -182,7 +183,9 @@ TEST_F(LightingModelTest, ChangesSendOneBracketAtTheShownProfilesRecord) {
 
     EXPECT_EQ(model.change(LightingChange::Mode, 19).status, PlanStatus::NothingToWrite);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(model.state().mode, 8);
+    EXPECT_EQ(model.state().mode, 19) << "the panel shows the choice, with nothing to send";
+    EXPECT_EQ(model.change(LightingChange::Mode, 8).status, PlanStatus::Write);
+    sent();
 
     const auto memory = keyboard().area("lighting");
     EXPECT_EQ(Bytes(memory.begin() + 84, memory.begin() + 91), (Bytes{8, 4, 0, 0, 0, 0x12, 0x34}));

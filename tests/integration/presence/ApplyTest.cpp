@@ -137,5 +137,33 @@ TEST_F(ApplyTest, AnEditMadeWhileTheSendRunsStaysPending) {
     EXPECT_EQ(record(0, kZ).value, kB);
 }
 
+TEST_F(ApplyTest, AReloadAskedForDuringApplyWaitsUntilTheBracketIsClosed) {
+    start();
+    settle();
+    edit(0, kA, kB);
+    lib.keyboard().clearFrameLog();
+    // Slow packets give the reload every chance to slip into the bracket if nothing stops it.
+    lib.keyboard().setLatencyMicroseconds(2000);
+    std::thread reload;
+    WriteHook::arm([&](int n) {
+        if (n == 2) reload = std::thread([this] { profiles->reloadFromKeyboard(true); });
+    });
+    EXPECT_EQ(profiles->applyChanges(), device::ApplyResult::Applied);
+    reload.join();
+    WriteHook::disarm();
+
+    const auto sent = packets();
+    ASSERT_GT(sent.size(), 10u);
+    std::vector<std::uint8_t> bracket;
+    for (std::size_t i = 0; i < 10; ++i) bracket.push_back(sent[i].command);
+    EXPECT_EQ(bracket, (std::vector<std::uint8_t>{1, 10, 8, 8, 8, 8, 8, 8, 8, 2}));
+    for (std::size_t i = 10; i < sent.size(); ++i)
+        EXPECT_TRUE(sent[i].command == device::kCmdReadInfoBlock ||
+                    sent[i].command == device::kCmdReadKeyMap ||
+                    sent[i].command == device::kCmdReadMacroMemory)
+            << "packet " << i << " command " << int(sent[i].command);
+    EXPECT_EQ(record(0, kA).value, kB); // the reload read back what Apply wrote
+}
+
 } // namespace
 } // namespace tavrix::presencetest

@@ -112,6 +112,26 @@ TEST_F(PresenceTest, UnreadableFactoryKeyMapIsReportedAndTheAttachGoesOn) {
     EXPECT_EQ(reference.macroCapacity, 32u * 128u);
 }
 
+TEST_F(PresenceTest, KeyboardWithoutAReadableActiveProfileGivesTheDefaultStore) {
+    lib.unplug();
+    start();
+    settle();
+    shortWaits();
+    edit(0, 0x1E, 0x30);
+    // The attach's own eight reads work; the PROF handling's information block read does not.
+    lib.keyboard().injectFault(VirtualKeyboard::FaultKind::NoReply, 3, 8);
+    lib.plug();
+    settle();
+
+    // No profile button is marked and the lighting panel keeps its profile.
+    EXPECT_EQ(window.log(), (std::vector<std::string>{"PROF", "keys", "menu", "lighting", "icon 141"}));
+    EXPECT_TRUE(window.menu().items.at(0).checked);
+    EXPECT_EQ(window.menu().caption, "DEFAULT_PROFILE_NAME");
+    std::lock_guard lock(store->lock);
+    EXPECT_EQ(store->content.header.tables, defaultHeaderBlock().tables);
+    EXPECT_FALSE(pending.pending());
+}
+
 TEST_F(PresenceTest, BankKeyTwiceWritesBankBThenBankA) {
     start();
     settle();

@@ -3,6 +3,7 @@
 #include "tests/integration/presence/PresenceFixture.h"
 
 #include "macros/MacroList.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileFile.h"
 
 #include <fstream>
@@ -204,6 +205,25 @@ TEST_F(ProfileSwitchTest, AReloadThatFailsHalfWayGivesTheWholeDefaultStore) {
     EXPECT_EQ(record(1, kA).kind, AssignmentKind::Default);
     std::lock_guard lock(store->lock);
     ASSERT_EQ(store->content.macros.size(), 1u);
+}
+
+TEST_F(ProfileSwitchTest, AReloadMayKeepPendingEditsAndPreparesTheDataFolderFirst) {
+    int prepared = 0;
+    profiles->setDataFolderPreparation([&] {
+        EXPECT_TRUE(fs::is_directory(folder)); // the folder exists before the seeding runs
+        ++prepared;
+    });
+    fs::remove_all(folder);
+    edit(0, kA, kB);
+
+    EXPECT_EQ(profiles->reloadFromKeyboard(/*keepPending=*/true), 1);
+    EXPECT_GE(prepared, 1);
+    EXPECT_TRUE(fs::exists(cachePath()));
+    EXPECT_TRUE(pending.pending());
+    EXPECT_EQ(record(0, kA).kind, AssignmentKind::Default); // the store is the keyboard's again
+
+    EXPECT_EQ(profiles->reloadFromKeyboard(/*keepPending=*/false), 1);
+    EXPECT_FALSE(pending.pending());
 }
 
 TEST_F(ProfileSwitchTest, BackupThenRestoreThroughTheMenu) {

@@ -8,16 +8,18 @@
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileTransfer.h"
+#include "tests/support/FakeTexts.h"
 #include "tests/support/InProcessDeviceLibrary.h"
-#include "tests/unit/profiles/TestDoubles.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace tavrix {
 namespace {
@@ -35,8 +37,8 @@ TEST(ProfileConcurrency, EditsSendsAndWritesInterleaveSafely) {
 
     auto store = std::make_unique<ProfileStore>();
     initStore(*store);
-    const fs::path file =
-        fs::temp_directory_path() / ("tavrix-concurrency-" + std::to_string(::getpid()) + ".fwc");
+    const testsupport::TempFolder folder;
+    const fs::path file = folder.file("concurrency.fwc");
 
     constexpr int kRounds = 15;
     std::atomic<int> sendsOk{0};
@@ -57,8 +59,8 @@ TEST(ProfileConcurrency, EditsSendsAndWritesInterleaveSafely) {
         }
     });
     std::thread sender([&] {
-        testing::RecordingPrompts prompts;
-        testing::KeyEchoTexts texts;
+        testsupport::RecordingPrompts prompts;
+        testsupport::FakeTexts texts;
         for (int round = 0; round < kRounds; ++round) {
             std::lock_guard lock(store->lock); // as the Apply path holds it
             sendsOk +=
@@ -66,8 +68,8 @@ TEST(ProfileConcurrency, EditsSendsAndWritesInterleaveSafely) {
         }
     });
     std::thread writer([&] {
-        testing::RecordingPrompts prompts;
-        testing::KeyEchoTexts texts;
+        testsupport::RecordingPrompts prompts;
+        testsupport::FakeTexts texts;
         for (int round = 0; round < kRounds; ++round) {
             writesOk += writeProfileFile(*store, true, file.string()) ? 1 : 0;
             MacroRecord probe;
@@ -82,11 +84,9 @@ TEST(ProfileConcurrency, EditsSendsAndWritesInterleaveSafely) {
 
     EXPECT_EQ(sendsOk.load(), kRounds);
     EXPECT_EQ(writesOk.load(), kRounds);
-    testing::RecordingPrompts prompts;
-    testing::KeyEchoTexts texts;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
     EXPECT_EQ(validateProfileFile(file.string(), prompts, texts), 1);
-    std::error_code ignored;
-    fs::remove(file, ignored);
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include "macros/MacroList.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/StoreMacroList.h"
 #include "profiles/ProfileTransfer.h"
 #include "tests/support/InProcessDeviceLibrary.h"
-#include "tests/unit/profiles/TestDoubles.h"
+#include "tests/support/FakeTexts.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TempFolder.h"
 #include "base/LittleEndian.h"
 
 #include <filesystem>
@@ -17,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
-#include <unistd.h>
 
 namespace tavrix {
 namespace {
@@ -46,14 +48,8 @@ protected:
             keysOnKeyboard.insert(entryKeyCode(entry));
         store = std::make_unique<ProfileStore>();
         initStore(*store);
-        folder = fs::temp_directory_path() / ("tavrix-roundtrip-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
     }
-    void TearDown() override {
-        bridge.reset();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    void TearDown() override { bridge.reset(); }
 
     KeyAssignment& record(int profile, KeyCode key) {
         return store->content.header.tables[static_cast<std::size_t>(profile)][keyRowFromCode(key)];
@@ -113,9 +109,9 @@ protected:
     DefaultMatrix defaults{};
     std::set<KeyCode> keysOnKeyboard;
     std::unique_ptr<ProfileStore> store;
-    testing::RecordingPrompts prompts;
-    testing::KeyEchoTexts texts;
-    fs::path folder;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
+    testsupport::TempFolder folder;
 };
 
 TEST_F(ProfileRoundTrip, AssignmentsAndMacrosComeBackFromTheKeyboard) {
@@ -140,7 +136,7 @@ TEST_F(ProfileRoundTrip, AssignmentsAndMacrosComeBackFromTheKeyboard) {
     ASSERT_EQ(sendToKeyboard(*store, true, *bridge, keyboard, defaults, prompts, texts), 1);
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
 
-    const fs::path dump = folder / "dump.fwc";
+    const fs::path dump = folder.file("dump.fwc");
     ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts),
               1);
     EXPECT_EQ(validateProfileFile(dump.string(), prompts, texts), 1);
@@ -225,7 +221,7 @@ TEST_F(ProfileRoundTrip, NamesDroppedForSpaceReadBackAsDefaultNames) {
     EXPECT_EQ(sendToKeyboard(*store, true, *bridge, keyboard, defaults, prompts, texts), 1);
     EXPECT_EQ(prompts.messages, std::vector<std::string>{"EXTRA_PROFILE_SPACE_TIGHT"});
 
-    const fs::path dump = folder / "dump.fwc";
+    const fs::path dump = folder.file("dump.fwc");
     ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts),
               1);
     const auto loaded = loadDump(dump);
@@ -239,7 +235,7 @@ TEST_F(ProfileRoundTrip, EmptyKeyboardDumpsToADefaultSizedFile) {
     // A keyboard whose macro memory has no magic holds no macros.
     const std::vector<std::uint8_t> noMagic(16, 0);
     ASSERT_EQ(bridge->writeMacroMemory(noMagic), 1);
-    const fs::path dump = folder / "empty.fwc";
+    const fs::path dump = folder.file("empty.fwc");
     ASSERT_EQ(dumpKeyboardToFile(*bridge, info().activeProfile, defaults, dump.string(), texts), 1);
     EXPECT_EQ(fs::file_size(dump), 32832u);
     const auto loaded = loadDump(dump);
@@ -247,7 +243,7 @@ TEST_F(ProfileRoundTrip, EmptyKeyboardDumpsToADefaultSizedFile) {
 }
 
 TEST_F(ProfileRoundTrip, FailedDumpLeavesAnExistingFileAsItWas) {
-    const fs::path path = folder / "cache";
+    const fs::path path = folder.file("cache");
     ASSERT_EQ(writeDefaultProfileFile(path.string()), 1);
     const auto before = readBytes(path);
 
@@ -286,7 +282,7 @@ TEST_F(ProfileRoundTrip, FailedDumpLeavesAnExistingFileAsItWas) {
 TEST_F(ProfileRoundTrip, RestoreSendsABackupAndRewritesTheCache) {
     const fs::path fixture =
         fs::path(TAVRIX_SOURCE_DIR) / "tests/fixtures/profiles/good_macros_texts.fwc";
-    const fs::path cache = folder / "$Profile0";
+    const fs::path cache = folder.file("$Profile0");
     ASSERT_EQ(writeDefaultProfileFile(cache.string()), 1);
     const std::string cachePath = cache.string();
     const KeyboardInfo keyboard = info();
@@ -299,7 +295,7 @@ TEST_F(ProfileRoundTrip, RestoreSendsABackupAndRewritesTheCache) {
     ASSERT_EQ(store->content.macros.size(), 2u);
 
     // The keyboard now holds the backup's macros and profile 1's macro key.
-    const fs::path dump = folder / "dump.fwc";
+    const fs::path dump = folder.file("dump.fwc");
     ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts),
               1);
     const auto loaded = loadDump(dump);
@@ -318,7 +314,7 @@ TEST_F(ProfileRoundTrip, ReloadFillsTheStoreFromTheKeyboardOrFallsBackToTheDefau
     const KeyboardInfo keyboard = info();
     ASSERT_EQ(sendToKeyboard(*store, true, *bridge, keyboard, defaults, prompts, texts), 1);
 
-    const fs::path cache = folder / "$Profile0";
+    const fs::path cache = folder.file("$Profile0");
     auto reloaded = std::make_unique<ProfileStore>();
     initStore(*reloaded);
     reloaded->content.setText(9, u"edited");
@@ -358,7 +354,7 @@ TEST_F(ProfileRoundTrip, BackupOfTheKeyboardRestoresTheSameMemoryAfterAReset) {
     const auto macrosBefore = library.keyboard().area("macros");
     const std::size_t blockLength = le::get16(macrosBefore, 2);
 
-    const fs::path backup = folder / "keyboard.fwc";
+    const fs::path backup = folder.file("keyboard.fwc");
     ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, backup.string(), texts),
               1);
     library.keyboard().reset();

@@ -1,7 +1,11 @@
 #include "keys/KeyAssignment.h"
 
+#include "keys/AssignmentKindNames.h"
+
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <vector>
 
 namespace tavrix {
@@ -68,6 +72,29 @@ TEST(KeyAssignmentBytes, WholeTableAtRowTimesSixteen) {
     AssignmentTable back;
     readAssignmentTable(back, std::span<const std::uint8_t, kAssignmentTableBytes>(bytes));
     EXPECT_EQ(back, table);
+}
+
+TEST(AssignmentKindNames, EveryKnownKindHasOneWordThatReadsBack) {
+    std::vector<std::string_view> seen;
+    for (std::uint16_t n = 0; n < kAssignmentKindCount; ++n) {
+        const auto kind = static_cast<AssignmentKind>(n);
+        const std::string_view name = assignmentKindName(kind);
+        ASSERT_FALSE(name.empty()) << "kind " << n;
+        EXPECT_EQ(assignmentKindFromName(name), kind) << name;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0) << name << " named twice";
+        seen.push_back(name);
+    }
+    EXPECT_EQ(assignmentKindName(AssignmentKind::PlayMacro), "macro");
+    EXPECT_EQ(assignmentKindName(AssignmentKind::FunctionKey), "function");
+}
+
+TEST(AssignmentKindNames, UnknownWordsAndNumbersHaveNoName) {
+    EXPECT_TRUE(assignmentKindName(static_cast<AssignmentKind>(kAssignmentKindCount)).empty());
+    EXPECT_TRUE(assignmentKindName(static_cast<AssignmentKind>(0x1234)).empty());
+    for (std::string_view word : {"", "Macro", "mouse", "disable", "kind", "text block"})
+        EXPECT_FALSE(assignmentKindFromName(word).has_value()) << word;
+    EXPECT_EQ(assignmentKindNameList(), "default, disabled, key, launch-program, macro, "
+                                        "stop-macro, text-block, media, function");
 }
 
 } // namespace

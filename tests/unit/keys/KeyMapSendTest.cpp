@@ -1,6 +1,7 @@
 #include "keys/KeyMapSend.h"
 
-#include "FakeTexts.h"
+#include "tests/support/FakeTexts.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -43,8 +44,8 @@ class KeyMapSend : public ::testing::Test {
 protected:
     std::array<AssignmentTable, 4> tables;
     RecordingDevice device;
-    test::RecordingPrompts prompts;
-    test::FakeTexts texts;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
     std::vector<bool> blockRequests; // the withNames argument of each build
     KeyMapSendInput input;
 
@@ -58,6 +59,7 @@ protected:
         tables[1][0x1E] = {AssignmentKind::PlayMacro, 1, 42, 0, 0};
         texts.texts = {{"EXTRA_MACRO_TOO_LONG", "too long"},
                        {"EXTRA_PROFILE_SPACE_TIGHT", "names left out"}};
+        texts.missing = "#Error";
         input.tables = tables;
         input.defaults = &builtInDefaultMatrix();
         input.activeProfile = 1;

@@ -1,6 +1,6 @@
 #include "keys/KeyTable.h"
 
-#include "FakeTexts.h"
+#include "tests/support/FakeTexts.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class KeyNames : public ::testing::Test {
 protected:
-    test::FakeTexts texts;
+    testsupport::FakeTexts texts;
     void SetUp() override {
         texts.texts = {{"IDS_KEYBOARD_A", "A"},
                        {"IDS_KEYBOARD_RSHIFT", "Right Shift"},
@@ -279,6 +279,7 @@ protected:
                        {"MEDIA_MUTE_8", "Stummschalten"},
                        {"IDS_KEYBOARD_SPACE", "Leertaste \xC3\xBC\xC3\xBC"},
                        {"UNKNOWN_KEY", "Key %d"}};
+        texts.missing = "#Error"; // what the language layer shows for a missing text
     }
 };
 
@@ -326,8 +327,9 @@ class UnknownKeyFormat : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(UnknownKeyFormat, FillsOneIntegerOrShowsTheTextAsItStands) {
     const FormatCase c = GetParam();
-    test::FakeTexts texts;
+    testsupport::FakeTexts texts;
     texts.texts = {{"UNKNOWN_KEY", std::string(c.format)}};
+    texts.missing = "#Error";
     EXPECT_EQ(keyName(c.code, texts), c.expected) << c.format;
 }
 

@@ -1,6 +1,7 @@
 // The information block's fields: the active profile, the macro capacity and the mode list
 // with its empty slots.
 #include "lighting/DeviceInfoBlock.h"
+
 #include "lighting/ModeList.h"
 
 #include <gtest/gtest.h>

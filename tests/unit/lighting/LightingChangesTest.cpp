@@ -1,5 +1,6 @@
 // The bytes every panel change writes, as one table, and the colour and record reading rules.
 #include "lighting/LightingChanges.h"
+
 #include "lighting/LightingModes.h"
 #include "lighting/LightingRecord.h"
 #include "lighting/LightingState.h"
@@ -42,9 +43,17 @@ const LightingRecord kMulticolourOff = recordWith({{4, 0}, {1, 3}, {2, 2}});
 
 const ChangeCase kChangeCases[] = {
     // Modes whose choice also sends the multicolour flag (as 0/1, whatever the stored byte).
-    {"mode1_multicolourOn", LightingChange::Mode, 1, kMulticolourOn, PlanStatus::Write,
+    {"mode1_multicolourOn",
+     LightingChange::Mode,
+     1,
+     kMulticolourOn,
+     PlanStatus::Write,
      {{0, {1}}, {4, {1}}}},
-    {"mode8_multicolourOff", LightingChange::Mode, 8, kMulticolourOff, PlanStatus::Write,
+    {"mode8_multicolourOff",
+     LightingChange::Mode,
+     8,
+     kMulticolourOff,
+     PlanStatus::Write,
      {{0, {8}}, {4, {0}}}},
     {"mode15", LightingChange::Mode, 15, kMulticolourOn, PlanStatus::Write, {{0, {15}}, {4, {1}}}},
     // Modes that send only the mode byte.
@@ -66,27 +75,54 @@ const ChangeCase kChangeCases[] = {
     {"speedSame", LightingChange::Speed, 3, kMulticolourOn, PlanStatus::Unchanged, {}},
     {"speed6", LightingChange::Speed, 6, kMulticolourOn, PlanStatus::BadArgument, {}},
     // Direction: first control 0xFF, second 0x00.
-    {"directionFirst", LightingChange::Direction, 0, kMulticolourOn, PlanStatus::Write,
+    {"directionFirst",
+     LightingChange::Direction,
+     0,
+     kMulticolourOn,
+     PlanStatus::Write,
      {{3, {0xFF}}}},
-    {"directionSecond", LightingChange::Direction, 1, kMulticolourOn, PlanStatus::Write,
+    {"directionSecond",
+     LightingChange::Direction,
+     1,
+     kMulticolourOn,
+     PlanStatus::Write,
      {{3, {0x00}}}},
     {"direction2", LightingChange::Direction, 2, kMulticolourOn, PlanStatus::BadArgument, {}},
-    {"multicolourOn", LightingChange::Multicolour, 1, kMulticolourOff, PlanStatus::Write,
+    {"multicolourOn",
+     LightingChange::Multicolour,
+     1,
+     kMulticolourOff,
+     PlanStatus::Write,
      {{4, {1}}}},
-    {"multicolourOff", LightingChange::Multicolour, 0, kMulticolourOn, PlanStatus::Write,
+    {"multicolourOff",
+     LightingChange::Multicolour,
+     0,
+     kMulticolourOn,
+     PlanStatus::Write,
      {{4, {0}}}},
     // A colour switches multicolour off and stores R, G, B (program form has red low).
-    {"colour", LightingChange::EffectColour, 0x563412, kMulticolourOn, PlanStatus::Write,
+    {"colour",
+     LightingChange::EffectColour,
+     0x563412,
+     kMulticolourOn,
+     PlanStatus::Write,
      {{4, {0x00, 0x12, 0x34, 0x56}}}},
-    {"colourTooWide", LightingChange::EffectColour, 0x1000000, kMulticolourOn,
-     PlanStatus::BadArgument, {}},
+    {"colourTooWide",
+     LightingChange::EffectColour,
+     0x1000000,
+     kMulticolourOn,
+     PlanStatus::BadArgument,
+     {}},
     {"rate0", LightingChange::ReportRate, 0, kMulticolourOn, PlanStatus::Write, {{15, {0}}}},
     {"rate3", LightingChange::ReportRate, 3, kMulticolourOn, PlanStatus::Write, {{15, {3}}}},
     {"rate4", LightingChange::ReportRate, 4, kMulticolourOn, PlanStatus::BadArgument, {}},
-    {"fixedBlue", LightingChange::FixedColour, 3, kMulticolourOn, PlanStatus::Write,
-     {{17, {3}}}},
+    {"fixedBlue", LightingChange::FixedColour, 3, kMulticolourOn, PlanStatus::Write, {{17, {3}}}},
     {"fixed4", LightingChange::FixedColour, 4, kMulticolourOn, PlanStatus::BadArgument, {}},
-    {"defaults", LightingChange::Defaults, 0, kMulticolourOff, PlanStatus::Write,
+    {"defaults",
+     LightingChange::Defaults,
+     0,
+     kMulticolourOff,
+     PlanStatus::Write,
      {{0, defaultsBytes()}}},
 };
 
@@ -149,11 +185,11 @@ TEST(ColourTest, ParsesOnlySixHexDigits) {
         const char* text;
         std::optional<Colour> colour;
     };
-    for (Case c : {Case{"#123456", 0x563412}, Case{"ff0000", kRed}, Case{"#aBcDeF", 0xEFCDAB},
-                   Case{"#12345", std::nullopt}, Case{"#1234567", std::nullopt},
-                   Case{"#12 456", std::nullopt}, Case{"#-12345", std::nullopt},
-                   Case{"#GG0000", std::nullopt}, Case{"", std::nullopt},
-                   Case{"##123456", std::nullopt}})
+    for (Case c :
+         {Case{"#123456", 0x563412}, Case{"ff0000", kRed}, Case{"#aBcDeF", 0xEFCDAB},
+          Case{"#12345", std::nullopt}, Case{"#1234567", std::nullopt},
+          Case{"#12 456", std::nullopt}, Case{"#-12345", std::nullopt},
+          Case{"#GG0000", std::nullopt}, Case{"", std::nullopt}, Case{"##123456", std::nullopt}})
         EXPECT_EQ(parseColourText(c.text), c.colour) << c.text;
 }
 

@@ -3,7 +3,7 @@
 #include "macros/MacroBlock.h"
 
 #include "macros/MacroList.h"
-#include "tests/unit/profiles/TestDoubles.h"
+#include "tests/support/FakeTexts.h"
 #include "base/LittleEndian.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +117,7 @@ TEST(MacroBlock, NamesAreDroppedWhenOnlyTheBareBlockFitsAndReadBackGetsDefaultNa
 
     std::vector<std::uint8_t> block(plan->length);
     ASSERT_TRUE(buildMacroBlock(macros, block, plan->withNames));
-    testing::KeyEchoTexts texts;
+    testsupport::FakeTexts texts;
     const auto parsed = parseMacroBlock(block, texts);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->size(), 2u);
@@ -226,7 +226,7 @@ TEST(MacroBlock, BuildThenParseKeepsTheList) {
         macroOf(u"\u00e9\u4e2d", {{40950, 0x15E, 0}, {10, kLeftShift, 1}}, 255)};
     macros[0].id = 7; // ids are renumbered on read-back
     const std::vector<std::uint8_t> block = build(macros, true);
-    testing::KeyEchoTexts texts;
+    testsupport::FakeTexts texts;
     const auto parsed = parseMacroBlock(block, texts);
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->size(), macros.size());
@@ -249,7 +249,7 @@ TEST(MacroBlock, BuildThenParseKeepsTheList) {
 
 TEST(MacroBlock, BlockWithoutMagicHoldsNoMacros) {
     std::vector<std::uint8_t> block(16, 0xFF);
-    testing::KeyEchoTexts texts;
+    testsupport::FakeTexts texts;
     const auto parsed = parseMacroBlock(block, texts);
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->empty());
@@ -280,7 +280,7 @@ std::vector<std::uint8_t> goodTwoMacroBlock() {
 
 TEST_P(MacroBlockRejectTest, MalformedBlockIsRejected) {
     std::vector<std::uint8_t> block = goodTwoMacroBlock();
-    testing::KeyEchoTexts texts;
+    testsupport::FakeTexts texts;
     ASSERT_TRUE(parseMacroBlock(block, texts)) << "the unbroken block parses";
     GetParam().breakIt(block);
     EXPECT_FALSE(parseMacroBlock(block, texts)) << GetParam().what;
@@ -315,7 +315,7 @@ TEST(MacroBlock, MoreThan2000ActionsAreRejectedEvenWhenTheBlockHoldsThem) {
     le::put16(block, 4, 1);
     le::put16(block, 16, 18);
     le::put16(block, 18, 2001);
-    testing::KeyEchoTexts texts;
+    testsupport::FakeTexts texts;
     EXPECT_FALSE(parseMacroBlock(block, texts));
     le::put16(block, 18, 2000);
     const auto parsed = parseMacroBlock(block, texts);
@@ -326,7 +326,7 @@ TEST(MacroBlock, MoreThan2000ActionsAreRejectedEvenWhenTheBlockHoldsThem) {
 TEST(MacroBlock, TrailingBytesBehindTheLengthAreIgnored) {
     std::vector<std::uint8_t> block = goodTwoMacroBlock();
     block.resize(block.size() + 20, 0xEE);
-    testing::KeyEchoTexts texts;
+    testsupport::FakeTexts texts;
     const auto parsed = parseMacroBlock(block, texts);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->size(), 2u);

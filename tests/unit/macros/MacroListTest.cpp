@@ -1,9 +1,13 @@
-// The editor's operations on the store's macro list: ids, commit with its clean-up of stale
-// key references, the delete check, lookups, limits and the record-delays preference.
+// The macro list: the editor's own operations (ids, limits, typed delays, the record-delays
+// preference) and the store's (its copy for the editor, the commit with its clean-up of stale
+// key references, the delete check and the lookups).
 #include "macros/MacroList.h"
+#include "profiles/StoreMacroList.h"
 
 #include "profiles/ProfileStore.h"
-#include "tests/unit/profiles/TestDoubles.h"
+#include "tests/support/FakeTexts.h"
+#include "tests/support/MemorySettings.h"
+#include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -44,8 +48,8 @@ protected:
     }
 
     std::unique_ptr<ProfileStore> store;
-    testing::RecordingPrompts prompts;
-    testing::KeyEchoTexts texts;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
 };
 
 TEST_F(MacroListTest, CreateMacroTakesTheSmallestFreeId) {
@@ -160,7 +164,7 @@ TEST_F(MacroListTest, DeleteCheckSeesTheFirstMacroKeySlotOfEveryTable) {
 TEST_F(MacroListTest, DeleteCheckDoesNotHoldTheStoreLockWhileAsking) {
     setMacros({committed(1)});
     playMacro(0, kRowOfA, 1);
-    struct LockProbe : testing::RecordingPrompts {
+    struct LockProbe : testsupport::RecordingPrompts {
         ProfileStore* store = nullptr;
         bool lockFree = false;
         bool ask(std::string_view text) override {
@@ -225,8 +229,8 @@ struct DelayText {
 class TypedDelayTest : public ::testing::TestWithParam<DelayText> {};
 
 TEST_P(TypedDelayTest, TypedDelayIsCheckedAgainstTheLimit) {
-    testing::RecordingPrompts prompts;
-    testing::KeyEchoTexts texts;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
     EXPECT_EQ(typedMacroDelay(GetParam().typed, prompts, texts), GetParam().delay);
     if (GetParam().complains)
         EXPECT_EQ(prompts.messages, std::vector<std::string>{"MACRO_ACTION_ERR_DELAY_MAX [40000]"});
@@ -243,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedDelayTest,
                                            DelayText{"12ab", 40000, true}));
 
 TEST(RecordDelaysPreference, StoredUnderTheLanguageNameOfTheSetting) {
-    testing::MemorySettings settings;
-    testing::KeyEchoTexts texts;
+    testsupport::MemorySettings settings;
+    testsupport::FakeTexts texts;
     EXPECT_EQ(recordDelaysPreference(settings, texts), 0) << "missing reads as 0";
     EXPECT_EQ(setRecordDelaysPreference(settings, texts, 1), 1);
     EXPECT_EQ((settings.values[{"PROFILES", "Record delays"}]), "1");

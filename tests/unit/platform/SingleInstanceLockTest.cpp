@@ -56,6 +56,14 @@ TEST(SingleInstanceLock, UnusableFolderIsReportedAsUnavailable) {
 }
 
 TEST(RuntimeFolder, PrefersXdgRuntimeDirAndFallsBackToAPrivateTmpFolder) {
+    // The fallback is a fixed name in /tmp; one this test brings into being goes again with it.
+    struct RemoveIfNew {
+        QByteArray path = "/tmp/tavrix-" + QByteArray::number(::getuid());
+        bool existed = ::access(path.constData(), F_OK) == 0;
+        ~RemoveIfNew() {
+            if (!existed) ::rmdir(path.constData());
+        }
+    } fallbackFolder;
     QTemporaryDir dir;
     const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));

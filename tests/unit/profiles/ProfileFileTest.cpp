@@ -5,7 +5,10 @@
 
 #include "macros/MacroList.h"
 #include "profiles/ProfileStore.h"
-#include "tests/unit/profiles/TestDoubles.h"
+#include "tests/support/FailingWriteSeam.h"
+#include "tests/support/FakeTexts.h"
+#include "tests/support/RecordingPrompts.h"
+#include "tests/support/TempFolder.h"
 #include "base/LittleEndian.h"
 
 #include <fcntl.h>
@@ -36,29 +39,6 @@ void writeBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("tavrix-profiles-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    fs::path operator/(const char* name) const { return path_ / name; }
-    std::size_t entryCount() const {
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
-    }
-
-private:
-    fs::path path_;
-    static inline int counter_ = 0;
-};
-
 class ProfileFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,13 +48,13 @@ protected:
     KeyAssignment& record(std::size_t index) { return store->content.header.record(index); }
 
     std::unique_ptr<ProfileStore> store;
-    testing::RecordingPrompts prompts;
-    testing::KeyEchoTexts texts;
-    TempFolder folder;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
+    testsupport::TempFolder folder;
 };
 
 TEST_F(ProfileFileTest, EmptyStoreWritesTheDefaultFile) {
-    const fs::path path = folder / "empty.fwc";
+    const fs::path path = folder.file("empty.fwc");
     ASSERT_TRUE(writeProfileFile(*store, true, path.string()));
     const std::vector<std::uint8_t> file = readBytes(path);
     ASSERT_EQ(file.size(), 32832u);
@@ -96,8 +76,8 @@ TEST_F(ProfileFileTest, EmptyStoreWritesTheDefaultFile) {
     EXPECT_EQ(file, defaultProfileFile());
     EXPECT_EQ(file, readBytes(kFixtures / "good_empty.fwc"))
         << "agrees with the independent writer";
-    ASSERT_EQ(writeDefaultProfileFile((folder / "default.fwc").string()), 1);
-    EXPECT_EQ(readBytes(folder / "default.fwc"), file);
+    ASSERT_EQ(writeDefaultProfileFile((folder.file("default.fwc")).string()), 1);
+    EXPECT_EQ(readBytes(folder.file("default.fwc")), file);
 }
 
 TEST_F(ProfileFileTest, LaunchTextAbIsPackedAndReadBack) {
@@ -106,7 +86,7 @@ TEST_F(ProfileFileTest, LaunchTextAbIsPackedAndReadBack) {
     store->content.setText(5, u"ab");
     EXPECT_EQ(store->content.textTotal, 6u);
 
-    const fs::path path = folder / "ab.fwc";
+    const fs::path path = folder.file("ab.fwc");
     ASSERT_TRUE(writeProfileFile(*store, true, path.string()));
     const std::vector<std::uint8_t> file = readBytes(path);
     ASSERT_EQ(file.size(), 32832u + 6);
@@ -142,7 +122,7 @@ TEST_F(ProfileFileTest, WriteThenLoadGivesTheSameContent) {
     store->content.setText(40, u"/usr/bin/true");
     store->content.setText(41, u"left over from an earlier kind"); // counted, not written
 
-    const fs::path path = folder / "full.fwc";
+    const fs::path path = folder.file("full.fwc");
     ASSERT_TRUE(writeProfileFile(*store, true, path.string()));
     EXPECT_EQ(validateProfileFile(path.string(), prompts, texts), 1);
 
@@ -162,9 +142,9 @@ TEST_F(ProfileFileTest, WriteThenLoadGivesTheSameContent) {
     EXPECT_FALSE(loaded->content.texts[41]) << "only launch and text records carry texts";
 
     // Written again, the loaded store gives the same bytes but for the unused slot's room.
-    ASSERT_TRUE(writeProfileFile(*loaded, true, (folder / "again.fwc").string()));
+    ASSERT_TRUE(writeProfileFile(*loaded, true, (folder.file("again.fwc")).string()));
     const auto firstBytes = readBytes(path);
-    const auto againBytes = readBytes(folder / "again.fwc");
+    const auto againBytes = readBytes(folder.file("again.fwc"));
     const std::size_t unused = textSlotSize(store->content.texts[41]);
     ASSERT_EQ(againBytes.size() + unused, firstBytes.size());
     EXPECT_TRUE(std::equal(againBytes.begin() + 32, againBytes.end(), firstBytes.begin() + 32));
@@ -197,7 +177,7 @@ TEST_F(ProfileFileTest, RecordsMaySharePartsOfTextsInAnyOrder) {
 TEST_F(ProfileFileTest, LaunchRecordWithoutTextStillWritesALoadableFile) {
     record(77).kind = AssignmentKind::TextBlock;
     record(77).value = 0xFFFF0; // no slot: would point outside any text area
-    const fs::path path = folder / "no-text.fwc";
+    const fs::path path = folder.file("no-text.fwc");
     ASSERT_TRUE(writeProfileFile(*store, true, path.string()));
     EXPECT_EQ(validateProfileFile(path.string(), prompts, texts), 1);
     auto loaded = std::make_unique<ProfileStore>();
@@ -218,8 +198,8 @@ class ProfileFixtureTest : public ::testing::TestWithParam<FixtureCase> {};
 TEST_P(ProfileFixtureTest, ValidateAndLoadJudgeTheFixture) {
     const FixtureCase& c = GetParam();
     const std::string path = (kFixtures / c.file).string();
-    testing::RecordingPrompts prompts;
-    testing::KeyEchoTexts texts;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
     ProfileFileProblem problem = ProfileFileProblem::None;
     EXPECT_EQ(validateProfileFile(path, prompts, texts, &problem), c.result);
     EXPECT_EQ(problem, c.problem) << describeProfileFileProblem(problem);
@@ -326,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProfileFileTest, FormatMessageKeepsALongPathWhole) {
     const std::string longName(200, 'x');
-    const fs::path path = folder / (longName + ".fwc").c_str();
+    const fs::path path = folder.file(longName + ".fwc");
     std::vector<std::uint8_t> file = defaultProfileFile();
     file[30] = 2;
     writeBytes(path, file);
@@ -362,7 +342,7 @@ private:
 };
 
 TEST_F(ProfileFileTest, ReadOnlyBackupIsValidatedAndLoaded) {
-    const fs::path path = folder / "readonly.fwc";
+    const fs::path path = folder.file("readonly.fwc");
     fs::copy_file(kFixtures / "good_macros_texts.fwc", path);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     // Permissions do not stop a superuser; the immutable flag does, where it can be set.
@@ -377,49 +357,34 @@ TEST_F(ProfileFileTest, ReadOnlyBackupIsValidatedAndLoaded) {
 }
 
 TEST_F(ProfileFileTest, SomethingThatIsNoFileCannotBeOpened) {
-    fs::create_directory(folder / "folder.fwc");
-    EXPECT_EQ(validateProfileFile((folder / "folder.fwc").string(), prompts, texts), -2);
+    fs::create_directory(folder.file("folder.fwc"));
+    EXPECT_EQ(validateProfileFile((folder.file("folder.fwc")).string(), prompts, texts), -2);
     EXPECT_TRUE(prompts.messages.empty());
     std::lock_guard lock(store->lock);
-    EXPECT_EQ(loadProfileFile(*store, (folder / "folder.fwc").string()), 0);
+    EXPECT_EQ(loadProfileFile(*store, (folder.file("folder.fwc")).string()), 0);
 }
 
-// A seam that fails the byte writes after `allow` bytes, or the final rename.
-class FailingSeam : public FileWriteSeam {
-public:
-    std::size_t allow = 0;
-    bool failRename = false;
-    bool writeBytes(std::ostream& out, std::span<const std::uint8_t> bytes) override {
-        const std::size_t n = std::min(allow, bytes.size());
-        FileWriteSeam::writeBytes(out, bytes.first(n));
-        return n == bytes.size();
-    }
-    bool replace(const fs::path& from, const fs::path& to) override {
-        return !failRename && FileWriteSeam::replace(from, to);
-    }
-};
-
 TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
-    const fs::path path = folder / "backup.fwc";
+    const fs::path path = folder.file("backup.fwc");
     const std::vector<std::uint8_t> old = readBytes(kFixtures / "good_macros_texts.fwc");
     writeBytes(path, old);
     store->content.macros.push_back(createMacro(u"new", {}));
 
     for (std::size_t allow : {std::size_t{0}, std::size_t{100}, std::size_t{40000}}) {
-        FailingSeam seam;
-        seam.allow = allow;
+        testsupport::FailingWriteSeam seam;
+        seam.allowBytes = allow;
         EXPECT_FALSE(writeProfileFile(*store, true, path.string(), &seam)) << allow;
         EXPECT_EQ(readBytes(path), old) << "after failing at byte " << allow;
         EXPECT_EQ(folder.entryCount(), 1u) << "the temporary file is removed";
     }
-    FailingSeam renameFails;
-    renameFails.allow = SIZE_MAX;
+    testsupport::FailingWriteSeam renameFails;
     renameFails.failRename = true;
     EXPECT_FALSE(writeProfileFile(*store, true, path.string(), &renameFails));
     EXPECT_EQ(readBytes(path), old);
     EXPECT_EQ(folder.entryCount(), 1u);
 
-    FailingSeam defaultFails;
+    testsupport::FailingWriteSeam defaultFails;
+    defaultFails.allowBytes = 0;
     EXPECT_EQ(writeDefaultProfileFile(path.string(), &defaultFails), 0);
     EXPECT_EQ(readBytes(path), old);
 
@@ -429,7 +394,7 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
 }
 
 TEST_F(ProfileFileTest, CacheIsRewrittenButNeverCreated) {
-    const fs::path cache = folder / "$Profile0";
+    const fs::path cache = folder.file("$Profile0");
     store->content.macros.push_back(createMacro(u"cached", {}));
     EXPECT_EQ(saveProfileCache(*store, true, cache.string()), 0);
     EXPECT_FALSE(fs::exists(cache)) << "a missing cache stays missing";
@@ -440,7 +405,7 @@ TEST_F(ProfileFileTest, CacheIsRewrittenButNeverCreated) {
 }
 
 TEST_F(ProfileFileTest, RewrittenFileKeepsItsPermissions) {
-    const fs::path path = folder / "private.fwc";
+    const fs::path path = folder.file("private.fwc");
     ASSERT_EQ(writeDefaultProfileFile(path.string()), 1);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     store->content.macros.push_back(createMacro(u"x", {}));
@@ -450,13 +415,13 @@ TEST_F(ProfileFileTest, RewrittenFileKeepsItsPermissions) {
 }
 
 TEST_F(ProfileFileTest, WriteIntoAMissingFolderFails) {
-    EXPECT_FALSE(writeProfileFile(*store, true, (folder / "no/such/folder.fwc").string()));
-    EXPECT_EQ(writeDefaultProfileFile((folder / "no/such/folder.fwc").string()), 0);
+    EXPECT_FALSE(writeProfileFile(*store, true, (folder.file("no/such/folder.fwc")).string()));
+    EXPECT_EQ(writeDefaultProfileFile((folder.file("no/such/folder.fwc")).string()), 0);
 }
 
 TEST_F(ProfileFileTest, StoreWithMoreThan100MacrosIsNotWritten) {
     store->content.macros.resize(101);
-    const fs::path path = folder / "too-many.fwc";
+    const fs::path path = folder.file("too-many.fwc");
     EXPECT_FALSE(writeProfileFile(*store, true, path.string()));
     EXPECT_FALSE(fs::exists(path));
 }

@@ -1,6 +1,6 @@
 #include "ui/IniFile.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -9,7 +9,7 @@
 namespace tavrix {
 namespace {
 
-using test::TempFolder;
+using testsupport::TempFolder;
 
 struct LookupCase {
     const char* name;

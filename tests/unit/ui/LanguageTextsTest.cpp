@@ -1,6 +1,6 @@
 #include "ui/LanguageTexts.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -8,7 +8,7 @@
 namespace tavrix {
 namespace {
 
-using test::TempFolder;
+using testsupport::TempFolder;
 
 // The per-user store and the system language, as the platform would give them.
 class FakeLanguageSettings : public LanguageSettings {

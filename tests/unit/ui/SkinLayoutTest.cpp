@@ -1,6 +1,6 @@
 #include "ui/SkinLayout.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "ui/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 namespace tavrix {
 namespace {
 
-using test::TempFolder;
+using testsupport::TempFolder;
 
 struct RectCase {
     const char* text;

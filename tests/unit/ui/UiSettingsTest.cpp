@@ -1,6 +1,7 @@
 #include "ui/UiSettings.h"
 
-#include "TempFolder.h"
+#include "tests/support/MemorySettings.h"
+#include "tests/support/TempFolder.h"
 #include "ui/IniFile.h"
 #include "ui/SettingsStores.h"
 
@@ -9,10 +10,10 @@
 namespace tavrix {
 namespace {
 
-using test::TempFolder;
+using testsupport::TempFolder;
 
 TEST(FlipSetting, OnlyOneTurnsItOnAndOtherNumbersAreStoredAsZero) {
-    MemorySettingsStore store;
+    testsupport::MemorySettings store;
     EXPECT_EQ(readFlip(store), 0); // default
     store.setValue("PROFILES", "Flip", "1");
     EXPECT_EQ(readFlip(store), 1);
@@ -25,7 +26,7 @@ TEST(FlipSetting, OnlyOneTurnsItOnAndOtherNumbersAreStoredAsZero) {
 }
 
 TEST(RecordDelaysSetting, StoredUnderTheLanguagesValueName) {
-    MemorySettingsStore store;
+    testsupport::MemorySettings store;
     const std::string name = "Record delays";
     EXPECT_EQ(readRecordDelays(store, name), 0);
     EXPECT_EQ(writeRecordDelays(store, name, 1), 1);
@@ -38,7 +39,7 @@ TEST(RecordDelaysSetting, StoredUnderTheLanguagesValueName) {
 }
 
 TEST(ProfileListSetting, WritesCountAndPathsAndReadsThemBack) {
-    MemorySettingsStore store;
+    testsupport::MemorySettings store;
     EXPECT_TRUE(readProfileList(store).empty());
     const std::vector<std::string> paths = {"/home/u/.local/share/ZM402LX/$Profile0.fwc",
                                             "/tmp/b.fwc", "/tmp/c.fwc"};
@@ -53,7 +54,7 @@ TEST(ProfileListSetting, WritesCountAndPathsAndReadsThemBack) {
 }
 
 TEST(ProfileListSetting, AHostileCountIsBounded) {
-    MemorySettingsStore store;
+    testsupport::MemorySettings store;
     store.setValue("PROFILES", "PROFILE00", "2000000000");
     store.setValue("PROFILES", "PROFILE01", "/a.fwc");
     const auto list = readProfileList(store);

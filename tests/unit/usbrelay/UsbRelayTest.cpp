@@ -1,8 +1,9 @@
 // libUsbRelay.so through its exports: request keys, registrations, event delivery, and what
 // the virtual back-end does when tavrix-vkbd is missing, unplugged, stopped or gone.
-#include "usbrelay/UsbRelay.h"
+#include "device/UsbRelayInterface.h"
 
 #include "device/RequestKey.h"
+#include "tests/support/TempFolder.h"
 #include "usbrelay/VkbdWire.h"
 
 #include <atomic>
@@ -188,10 +189,7 @@ private:
 class UsbRelayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("usbrelay-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        socket_ = (folder_ / "vkbd.sock").string();
+        socket_ = folder_.file("vkbd.sock").string();
         ::setenv("TAVRIX_DEVICE", "virtual", 1);
         ::setenv("TAVRIX_VKBD_SOCKET", socket_.c_str(), 1);
         std::lock_guard lock(gSeenMutex);
@@ -200,14 +198,13 @@ protected:
     void TearDown() override {
         End();
         fake_.reset();
-        std::filesystem::remove_all(folder_);
     }
     void startFake(bool answer = true) {
         fake_ = std::make_unique<FakeVkbd>(socket_, answer);
         ASSERT_EQ(Init(0), 1);
     }
 
-    std::filesystem::path folder_;
+    tavrix::testsupport::TempFolder folder_;
     std::string socket_;
     std::unique_ptr<FakeVkbd> fake_;
 };
@@ -476,10 +473,8 @@ namespace {
 
 TEST(SocketFolderTest, OnlyAFolderOfThisUserClosedToOthersIsPrivate) {
     namespace fs = std::filesystem;
-    const fs::path base =
-        fs::temp_directory_path() / ("socket-folder-test-" + std::to_string(::getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base);
+    const tavrix::testsupport::TempFolder folder;
+    const fs::path& base = folder.path();
     struct Case {
         const char* name;
         fs::perms mode; // fs::perms::unknown: no folder (a plain file when `file`)
@@ -511,7 +506,6 @@ TEST(SocketFolderTest, OnlyAFolderOfThisUserClosedToOthersIsPrivate) {
         EXPECT_EQ(folderIsPrivate(path.string(), c.missingIsFine, error), c.privateExpected);
         EXPECT_EQ(error.empty(), c.privateExpected) << error;
     }
-    fs::remove_all(base);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The JSON form of profile files: export then import gives back the writer's bytes, whatever
 // the file holds; names are used where they exist; and every bad JSON form is refused with the
 // place and the field named.
-#include "cli/json/ProfileJson.h"
+#include "profiles/json/JsonTextWriter.h"
+#include "profiles/json/ProfileJsonExport.h"
+#include "profiles/json/ProfileJsonImport.h"
 
 #include "keys/KeyCode.h"
 #include "profiles/ProfileFile.h"
@@ -13,7 +15,7 @@
 namespace {
 
 using namespace tavrix;
-using tavrix::cli::Json;
+using tavrix::profile_json::Json;
 
 constexpr KeyRow kEscRow = 0x01;
 constexpr KeyRow kARow = 0x1E;
@@ -133,7 +135,7 @@ std::vector<std::uint8_t> written(ProfileContent content) {
 
 Json exported(std::span<const std::uint8_t> image) {
     std::string error;
-    auto json = cli::profileJsonFromImage(image, error);
+    auto json = profile_json::profileJsonFromImage(image, error);
     EXPECT_TRUE(json.has_value()) << error;
     return json.value_or(Json());
 }
@@ -149,9 +151,9 @@ class ProfileJsonRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(ProfileJsonRoundTrip, ImportOfTheExportGivesTheSameBytes) {
     const std::vector<std::uint8_t> image = GetParam().image();
     ASSERT_EQ(checkProfileImage(image), ProfileFileProblem::None);
-    const std::string text = cli::profileJsonText(exported(image));
-    cli::JsonImportError error;
-    const auto back = cli::profileImageFromJsonText(text, error);
+    const std::string text = profile_json::profileJsonText(exported(image));
+    profile_json::JsonImportError error;
+    const auto back = profile_json::profileImageFromJsonText(text, error);
     ASSERT_TRUE(back.has_value()) << error.text();
     ASSERT_EQ(back->size(), image.size());
     EXPECT_TRUE(*back == image);
@@ -215,7 +217,7 @@ TEST(ProfileJsonExport, RefusesAnInvalidFile) {
     auto image = defaultProfileFile();
     image[31] ^= 1;
     std::string error;
-    EXPECT_FALSE(cli::profileJsonFromImage(image, error).has_value());
+    EXPECT_FALSE(profile_json::profileJsonFromImage(image, error).has_value());
     EXPECT_NE(error.find("checksum"), std::string::npos) << error;
 }
 
@@ -240,8 +242,8 @@ const char* const kBase = R"({
 })";
 
 TEST(ProfileJsonImport, TheBaseFormIsGoodAndMeansWhatItSays) {
-    cli::JsonImportError error;
-    const auto image = cli::profileImageFromJsonText(kBase, error);
+    profile_json::JsonImportError error;
+    const auto image = profile_json::profileImageFromJsonText(kBase, error);
     ASSERT_TRUE(image.has_value()) << error.text();
     const auto content = parseProfileImage(*image);
     ASSERT_TRUE(content.has_value());
@@ -272,8 +274,8 @@ TEST_P(ProfileJsonBadForm, IsRefusedWithThePlaceAndTheField) {
         json[pointer] = *c.value;
     else
         json[pointer.parent_pointer()].erase(pointer.back());
-    cli::JsonImportError error;
-    EXPECT_FALSE(cli::profileImageFromJsonText(json.dump(), error).has_value());
+    profile_json::JsonImportError error;
+    EXPECT_FALSE(profile_json::profileImageFromJsonText(json.dump(), error).has_value());
     EXPECT_EQ(error.place, c.place);
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
 }
@@ -327,16 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProfileJsonImport, NotJsonNamesTheLineAndColumn) {
     const std::string text = "{\n  \"format\": \"tavrix-profile\"\n  \"version\": 1\n}";
-    cli::JsonImportError error;
-    EXPECT_FALSE(cli::profileImageFromJsonText(text, error).has_value());
+    profile_json::JsonImportError error;
+    EXPECT_FALSE(profile_json::profileImageFromJsonText(text, error).has_value());
     EXPECT_EQ(error.place, "line 3, column 11");
     EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.message;
 }
 
 TEST(ProfileJsonImport, ANumberBeyondEveryRangeIsRefusedNotThrown) {
-    cli::JsonImportError error;
+    profile_json::JsonImportError error;
     EXPECT_FALSE(
-        cli::profileImageFromJsonText(R"({"format": "tavrix-profile", "version": 1e999})", error)
+        profile_json::profileImageFromJsonText(R"({"format": "tavrix-profile", "version": 1e999})", error)
             .has_value());
     EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.text();
 }
@@ -347,8 +349,8 @@ TEST(ProfileJsonImport, AnEditedTextBesideARawTextAreaIsNotLostSilently) {
     Json& keys = json["tables"][0]["keys"];
     for (Json& entry : keys)
         if (entry.value("key", "") == "Esc") entry["text"] = "chromium";
-    cli::JsonImportError error;
-    EXPECT_FALSE(cli::profileImageFromJson(json, error).has_value());
+    profile_json::JsonImportError error;
+    EXPECT_FALSE(profile_json::profileImageFromJson(json, error).has_value());
     EXPECT_NE(error.message.find("differs from the one at 'textOffset'"), std::string::npos)
         << error.text();
 }
@@ -356,8 +358,8 @@ TEST(ProfileJsonImport, AnEditedTextBesideARawTextAreaIsNotLostSilently) {
 TEST(ProfileJsonImport, AHugeTextAreaIsRefusedBeforeAnythingIsAllocated) {
     Json json = Json::parse(kBase);
     json["textAreaSize"] = 4000000000u;
-    cli::JsonImportError error;
-    EXPECT_FALSE(cli::profileImageFromJson(json, error).has_value());
+    profile_json::JsonImportError error;
+    EXPECT_FALSE(profile_json::profileImageFromJson(json, error).has_value());
     EXPECT_EQ(error.place, "/textAreaSize");
 }
 

@@ -2,12 +2,14 @@
 // assign writes into the keyboard's key maps, what keys and macros read back, backup and
 // restore of the whole configuration, and validate, export and import of profile files.
 #include "cli/CliApp.h"
-#include "cli/verbs/ConfigSupport.h"
+
+#include "cli/CliTexts.h"
 #include "keys/EnglishKeyNames.h"
 #include "keys/KeyMap.h"
 #include "macros/MacroRecord.h"
 #include "profiles/ProfileFile.h"
 #include "tests/support/InProcessDeviceLibrary.h"
+#include "tests/support/TempFolder.h"
 #include "ui/LanguageTexts.h"
 
 #include <atomic>
@@ -98,24 +100,14 @@ MacroRecord macro(std::u16string_view name, std::uint8_t cycles, std::vector<Mac
 
 class ConfigVerbTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("cli_config_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        gFailKeyMapWriteOn = nullptr;
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { gFailKeyMapWriteOn = nullptr; }
 
     CliRun run(std::vector<std::string> args) {
         std::ostringstream out, err;
         const int code = runCli(args, out, err, access_);
         return {code, out.str(), err.str()};
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return dir_.file(name).string(); }
 
     std::vector<std::uint8_t> keyMap(int profile) {
         const auto maps = library_.keyboard().area("keyMaps");
@@ -170,7 +162,7 @@ protected:
 
     testsupport::InProcessDeviceLibrary library_;
     TestDeviceAccess access_{library_};
-    fs::path dir_;
+    testsupport::TempFolder dir_;
 };
 
 // ------------------------------------------------------------------------------- assign, keys
@@ -432,6 +424,8 @@ TEST_F(ConfigVerbTest, ExportThenImportOfABackupIsByteIdentical) {
     CliRun extra = run({"export", path("longer.fwc"), "-o", path("longer.json")});
     EXPECT_EQ(extra.code, 0);
     EXPECT_NE(extra.err.find("1 bytes past the file's end"), std::string::npos) << extra.err;
+    // Like backup, export names the file it wrote.
+    EXPECT_EQ(extra.out, "Exported " + path("longer.fwc") + " to " + path("longer.json") + "\n");
     // Without -o the JSON form goes to standard output.
     CliRun r = run({"export", backup});
     EXPECT_EQ(r.code, 0);

@@ -1,4 +1,5 @@
-// The C interface of the keyboard service library (libUsbRelay.so / UsbRelay.dll).
+// The C interface of the keyboard service library (libUsbRelay.so / UsbRelay.dll): the
+// contract between the tool's device layer, which calls it, and usbrelay/, which implements it.
 //
 // The configuration tool never opens the keyboard itself: it loads this library at run time,
 // looks up these twelve exports by name and talks through them. Every request that addresses
@@ -8,8 +9,8 @@
 //
 // References inside the records are pointer-sized, so on 64-bit the records keep the field
 // offsets of the 32-bit layout up to the first pointer and grow after it.
-#ifndef TAVRIX_USBRELAY_USBRELAY_H
-#define TAVRIX_USBRELAY_USBRELAY_H
+#ifndef TAVRIX_DEVICE_USBRELAYINTERFACE_H
+#define TAVRIX_DEVICE_USBRELAYINTERFACE_H
 
 #include <stddef.h>
 #include <stdint.h>

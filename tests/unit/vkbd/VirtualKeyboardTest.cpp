@@ -41,7 +41,9 @@ struct StatusCase {
     std::uint8_t status;
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VirtualKeyboardStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
@@ -193,6 +195,35 @@ TEST(VirtualKeyboardTest, ADelayedFaultLetsTheGivenPacketsThroughFirst) {
     kb.injectFault(Fault::None, 0);
     kb.injectFault(Fault::NoReply, 1);
     EXPECT_FALSE(kb.handleFrame(info));
+}
+
+TEST(VirtualKeyboardTest, PokePutsBytesIntoAnAreaUnlessTheStateCouldNotBeLoaded) {
+    struct Case {
+        const char* area;
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"info", 12, {1, 0, 3, 0}, true},                           // a mode list with gaps
+        {"info", 10, {2}, true},          {"info", 10, {3}, false}, // no such profile
+        {"info", 11, {33}, false},   // the capacity is the hardware's
+        {"info", 10, {1, 32}, true}, // the capacity byte as it is
+        {"lighting", 125, {7}, true},     {"lighting", 125, {7, 8}, false}, // past the end
+        {"lighting", 126, {}, true},      {"lighting", 127, {}, false},
+        {"bankStatus", 0, {5, 3}, true},  {"keyColours", 1535, {9}, true},
+        {"macros", 4095, {1}, true},      {"nowhere", 0, {1}, false},
+    };
+    for (const Case& c : cases) {
+        VirtualKeyboard kb;
+        const auto before = kb.area(c.area);
+        EXPECT_EQ(kb.poke(c.area, c.offset, c.bytes), c.accepted) << c.area << " " << c.offset;
+        auto expected = before;
+        if (c.accepted) std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + c.offset);
+        EXPECT_EQ(kb.area(c.area), expected) << c.area << " " << c.offset;
+        VirtualKeyboard reloaded;
+        EXPECT_TRUE(reloaded.loadState(kb.saveState())) << c.area << " " << c.offset;
+    }
 }
 
 TEST(VirtualKeyboardTest, RejectedPacketsAreNotCarriedOut) {

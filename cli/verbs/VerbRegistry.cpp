@@ -1,5 +1,5 @@
 #include "cli/Verb.h"
-#include "cli/verbs/ConfigSupport.h"
+
 #include "cli/verbs/Verbs.h"
 
 #include <algorithm>
@@ -30,6 +30,16 @@ const VerbInfo kVerbs[] = {
      &makeExportVerb},
     {"import", "make a profile file from its JSON form", "tavrixctl import FILE.json -o OUT.fwc",
      &makeImportVerb},
+    {"profile", "show the active on-board profile, or switch to profile N",
+     "tavrixctl [--simulate] profile [N] [--json]", &makeProfileVerb},
+    {"lighting", "show or change the lighting of a profile",
+     "tavrixctl [--simulate] lighting [--profile N] [show [--json] | defaults |\n"
+     "          set FIELD=VALUE...]\n"
+     "  FIELD=VALUE: mode=M brightness=0..5 speed=0..5 direction=first|second\n"
+     "               colour=#RRGGBB multicolour=on|off fixed=red|yellow|green|blue",
+     &makeLightingVerb},
+    {"rate", "show or set the report rate of a profile",
+     "tavrixctl [--simulate] rate [--profile N] [0..3] [--json]", &makeRateVerb},
 };
 
 } // namespace

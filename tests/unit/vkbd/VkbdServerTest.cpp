@@ -2,6 +2,7 @@
 // commands' parsing, and the state file across a restart.
 #include "vkbd/program/VkbdServer.h"
 
+#include "tests/support/TempFolder.h"
 #include "usbrelay/VkbdWire.h"
 
 #include <filesystem>
@@ -100,20 +101,16 @@ std::vector<std::uint8_t> onInterface(std::uint8_t iface, std::vector<std::uint8
 class VkbdServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("vkbd-server-test-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        socket_ = (folder_ / "vkbd.sock").string();
-        state_ = (folder_ / "data" / "vkbd.state").string();
+        socket_ = folder_.file("vkbd.sock").string();
+        state_ = (folder_.path() / "data" / "vkbd.state").string();
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     std::string dump() {
         auto result = runControl(socket_, {"dump"}, 2000);
         return result ? result->text : std::string();
     }
 
-    fs::path folder_;
+    tavrix::testsupport::TempFolder folder_;
     std::string socket_;
     std::string state_;
 };
@@ -143,7 +140,8 @@ TEST_F(VkbdServerTest, AWriteIsAnsweredAfterItsResultAndSurvivesARestart) {
         EXPECT_TRUE(fs::exists(state_));
     }
     // Nothing but the state file is left in its folder (no temporary files).
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "data"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.file("data")), fs::directory_iterator()),
+              1);
     EXPECT_FALSE(fs::exists(socket_)) << "the server removes its socket";
 
     RunningServer again(socket_, state_);
@@ -157,7 +155,7 @@ TEST_F(VkbdServerTest, AWriteIsAnsweredAfterItsResultAndSurvivesARestart) {
 }
 
 TEST_F(VkbdServerTest, AnUnreadableStateFileIsMovedAsideNotOverwritten) {
-    fs::create_directories(folder_ / "data");
+    fs::create_directories(folder_.file("data"));
     std::ofstream(state_) << "not a state";
     RunningServer server(socket_, state_);
     ASSERT_TRUE(server.opened());
@@ -231,6 +229,16 @@ TEST_F(VkbdServerTest, ControlCommandsRejectBadArguments) {
         {{"plug", "now"}, 1},
         {{"frobnicate"}, 1},
         {{}, 1},
+        {{"poke", "info", "12", "0100030000"}, 0},
+        {{"poke", "info", "0x0A", "02"}, 0},
+        {{"poke", "info", "10", "03"}, 1},
+        {{"poke", "lighting", "126", "00"}, 1},
+        {{"poke", "lighting", "0", "0"}, 1},
+        {{"poke", "lighting", "0", "0G"}, 1},
+        {{"poke", "lighting", "0", ""}, 1},
+        {{"poke", "lighting", "-1", "00"}, 1},
+        {{"poke", "keys", "0", "00"}, 1},
+        {{"poke", "lighting", "0"}, 1},
         {{"reset"}, 0},
     };
     for (const Case& c : cases)

@@ -1,0 +1,28 @@
+// The person in front of the program, as the model's tests see them: every message and
+// question in order, and a fixed answer to every question.
+#pragma once
+
+#include "base/Prompts.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrix::testsupport {
+
+class RecordingPrompts : public Prompts {
+public:
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = false;
+
+    void message(std::string_view text) override { messages.emplace_back(text); }
+    bool ask(std::string_view text) override {
+        questions.emplace_back(text);
+        return answer;
+    }
+    std::optional<std::string> chooseFile(bool, std::string_view) override { return std::nullopt; }
+};
+
+} // namespace tavrix::testsupport
