@@ -7,6 +7,7 @@
 #include "platform/QtSettingsStore.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/LanguageTexts.h"
+#include "tests/support/MemorySettings.h"
 #include "ui/SettingsStores.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 
@@ -55,7 +56,7 @@ public:
     QTemporaryDir dir;
     platform::ProgramPaths paths;
     platform::QtLanguageSettings languageSettings;
-    MemorySettingsStore settings;
+    testsupport::MemorySettings settings;
     LanguageTexts texts;
     std::unique_ptr<CTavrixDlg> window;
     int present = 1;

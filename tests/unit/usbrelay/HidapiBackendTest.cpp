@@ -224,9 +224,10 @@ TEST_F(HidapiBackendTest, AKeyboardThatMayNotBeOpenedIsCountedAndExplainedOnce) 
     EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
     EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    const auto first = said.find("70-tavrix.rules");
+    const auto first = said.find("has no access to");
     ASSERT_NE(first, std::string::npos) << said;
-    EXPECT_EQ(said.find("70-tavrix.rules", first + 1), std::string::npos) << "said once";
+    EXPECT_EQ(said.find("has no access to", first + 1), std::string::npos) << "said once";
+    EXPECT_NE(said.find("70-tavrix.rules"), std::string::npos) << said;
     EXPECT_NE(said.find(kControlNode.path), std::string::npos);
 }
 
@@ -320,24 +321,29 @@ TEST_F(HidapiHotplugTest, UnplugAndPlugReachThePresenceSinkFromTheMonitor) {
 }
 
 TEST_F(HidapiHotplugTest, EventsOfOtherDevicesAndOtherActionsAreIgnored) {
+    // The nodes stay in the scripted HID layer throughout, so the reader never restarts and
+    // any enumeration below comes from the events alone.
+    udev_->send(keyboardEvents(Action::Remove));
+    ASSERT_TRUE(waitFor([](Recorded& r) { return !r.presence.empty(); }));
     int enumerationsBefore;
     {
         std::lock_guard lock(keyboard_->mutex);
         enumerationsBefore = keyboard_->enumerations;
     }
-    // Another device whose node took the keyboard's old name, a change on the keyboard's node,
-    // an event without a node: none of them is a plug of this keyboard.
-    udev_->send({{Action::Remove, kControlNode.path, 0x046D, 0xC52B},
-                 {Action::Add, "/dev/hidraw9", 0x046D, 0xC52B},
+    // Another device whose node has the keyboard's name, a change on the keyboard's node, an
+    // event without a node: taken for plugs, each would bring the keyboard back.
+    udev_->send({{Action::Add, kControlNode.path, 0x046D, 0xC52B},
+                 {Action::Remove, kControlNode.path, 0x046D, 0xC52B},
                  {Action::Other, kControlNode.path, 0x0C45, 0x5004},
-                 {Action::Remove, "", 0x0C45, 0x5004}});
-    // Then a real unplug: the only change reported, and the first.
-    unplug();
-    udev_->send(keyboardEvents(Action::Remove));
-    ASSERT_TRUE(waitFor([](Recorded& r) { return !r.presence.empty(); }));
-    EXPECT_EQ(presence(), (std::vector<std::pair<Interface, std::uint32_t>>{{Interface::Control, 0u}}));
+                 {Action::Add, "", 0x0C45, 0x5004}});
+    // Then the real plug: the only change after the unplug.
+    udev_->send(keyboardEvents(Action::Add));
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.presence.size() >= 2; }));
+    EXPECT_EQ(presence(), (std::vector<std::pair<Interface, std::uint32_t>>{
+                              {Interface::Control, 0u}, {Interface::Control, 1u}}));
     std::lock_guard lock(keyboard_->mutex);
-    EXPECT_EQ(keyboard_->enumerations, enumerationsBefore) << "ignored events enumerate nothing";
+    EXPECT_EQ(keyboard_->enumerations, enumerationsBefore + 4)
+        << "only the plug's four added nodes are looked up";
 }
 
 TEST_F(HidapiHotplugTest, ABurstGivesOnePresenceChangePerPlugInOrder) {
