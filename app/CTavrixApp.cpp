@@ -11,6 +11,7 @@
 #include "platform/ClockWatcher.h"
 #include "platform/DeviceLibraryLoader.h"
 #include "platform/InstanceChannel.h"
+#include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
 #include "platform/ProcessFinder.h"
 #include "platform/ProgramPaths.h"
@@ -141,6 +142,16 @@ int CTavrixApp::run(int argc, char** argv) {
         prompts.close();
         deviceSide.close();
         return failStart(skinError, kExitSkin);
+    }
+
+    // A keyboard that is there but may not be opened would look like no keyboard at all; say
+    // what is wrong and how to fix it instead. Only the real keyboard has device nodes.
+    const QByteArray backend = qgetenv("TAVRIX_DEVICE");
+    if (!line.simulate && backend != "virtual") {
+        if (const auto node = platform::unopenableKeyboardNode()) {
+            std::fprintf(stderr, "tavrix: %s\n", platform::keyboardAccessMessage(*node).c_str());
+            window.warnKeyboardAccess(QString::fromStdString(*node));
+        }
     }
 
     platform::NamedEvents events;

@@ -4,6 +4,8 @@
 #include "app/CAboutDlg.h"
 #include "app/MainWindowIds.h"
 #include "base/SettingsStore.h"
+#include "platform/AutostartEntry.h"
+#include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstanceLock.h"
@@ -18,11 +20,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
 
@@ -134,6 +138,7 @@ void CTavrixDlg::buildTables() {
     commands_.add(kCmdTrayOpen, [this](int) { openWindow(); });
     commands_.add(kCmdTrayAbout, [this](int) { showAbout(); });
     commands_.add(kCmdTrayExit, [this](int) { shutDown(); });
+    commands_.add(kCmdTrayAutostart, [this](int) { toggleAutostart(); });
     commands_.add(kCmdShutDown, [this](int) { shutDown(); });
     commands_.add(kCmdLanguageReset, [this](int) { languageReset(); });
     commands_.add(kIdMenu, [this](int) { showMainMenu(); });
@@ -447,7 +452,8 @@ namespace {
 
 // The tray menu (its first item is the default) and the menu of button 1139.
 constexpr MenuItem kTrayMenu[] = {
-    {kCmdTrayOpen, "MENU_11"}, {kCmdTrayAbout, "MENU_22"}, {kCmdTrayExit, "MENU_33"}};
+    {kCmdTrayOpen, "MENU_11"}, {kCmdTrayAutostart, "MENU_AUTOSTART"}, {kCmdTrayAbout, "MENU_22"},
+    {kCmdTrayExit, "MENU_33"}};
 constexpr MenuItem kMainMenu[] = {{kCmdRestore, "MENU_1"}, {kCmdBackup, "MENU_2"}};
 
 } // namespace
@@ -457,13 +463,22 @@ void CTavrixDlg::fillMenu(QMenu& menu, std::span<const MenuItem> items) {
     for (const MenuItem& item : items) {
         QAction* a = menu.addAction(text(item.textKey));
         const int id = item.command;
+        a->setData(id);
         connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+        if (id == kCmdTrayAutostart) {
+            a->setCheckable(true);
+            a->setChecked(platform::AutostartEntry().isEnabled());
+        }
     }
 }
 
+void CTavrixDlg::fillTrayMenu(QMenu& menu) {
+    fillMenu(menu, kTrayMenu);
+    menu.setDefaultAction(menu.actions().value(0));
+}
+
 void CTavrixDlg::showTrayMenu() {
-    fillMenu(*trayMenu_, kTrayMenu);
-    trayMenu_->setDefaultAction(trayMenu_->actions().value(0));
+    fillTrayMenu(*trayMenu_);
     trayMenu_->popup(QCursor::pos());
 }
 
@@ -474,6 +489,37 @@ void CTavrixDlg::showMainMenu() {
     }
     fillMenu(*mainMenu_, kMainMenu);
     mainMenu_->popup(QCursor::pos());
+}
+
+void CTavrixDlg::toggleAutostart() {
+    const platform::AutostartEntry entry;
+    if (entry.isEnabled()) {
+        if (!entry.disable()) qCWarning(lcApp) << "cannot remove" << entry.path();
+        return;
+    }
+    // The link on PATH (/usr/bin/tavrix) when it leads here, so the entry survives the program
+    // folder changing with an update; else this program's own path.
+    QString program = QCoreApplication::applicationFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("tavrix"));
+    if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        program = onPath;
+    if (!entry.enable(program)) qCWarning(lcApp) << "cannot write" << entry.path();
+}
+
+QMessageBox* CTavrixDlg::keyboardAccessPrompt() const {
+    return accessPrompt_;
+}
+
+void CTavrixDlg::warnKeyboardAccess(const QString& node) {
+    if (accessPrompt_) accessPrompt_->close();
+    accessPrompt_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrix"),
+                                    QString::fromStdString(platform::keyboardAccessMessage(node.toStdString())),
+                                    QMessageBox::Ok);
+    accessPrompt_->setObjectName(QStringLiteral("keyboardAccessPrompt"));
+    accessPrompt_->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: the tray and the window stay usable, e.g. for the help page it points to.
+    accessPrompt_->setWindowModality(Qt::NonModal);
+    accessPrompt_->show();
 }
 
 // ---- visibility -------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "ui/widgets/CBaseDialog.h"
 #include "ui/widgets/CPngButton.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -116,6 +117,14 @@ public:
     void shutDown();
     void showAbout();
     void openHelp();
+    // The tray menu's items, in order; the menu is filled afresh each time it opens, so the
+    // check on "Start with the desktop" follows the autostart entry on disk.
+    void fillTrayMenu(QMenu& menu);
+    // "Start with the desktop": writes or removes the autostart entry.
+    void toggleAutostart();
+    // Tells, without blocking, that the keyboard is there but `node` may not be opened.
+    void warnKeyboardAccess(const QString& node);
+    QMessageBox* keyboardAccessPrompt() const;
     // Timer 1051 with no delay: the lighting is read again from the window's event loop.
     void startLightingReread() { lightingTimer_.start(); }
 
@@ -178,6 +187,7 @@ private:
     QMenu* trayMenu_ = nullptr;
     QMenu* mainMenu_ = nullptr;
     QPointer<CAboutDlg> about_;
+    QPointer<QMessageBox> accessPrompt_;
     QTimer busyTimer_;    // 1050
     QTimer lightingTimer_; // 1051
     QTimer previewTimer_; // 1052

@@ -69,6 +69,7 @@ inline constexpr int kIdGKeys[9] = {1000, 1001, 1002, 1003, 1004, 1140, 1141, 11
 inline constexpr int kCmdTrayOpen = 32771;
 inline constexpr int kCmdTrayAbout = 32773;
 inline constexpr int kCmdTrayExit = 32774;
+inline constexpr int kCmdTrayAutostart = 32775; // "Start with the desktop", a check item
 inline constexpr int kCmdRestore = 32776;
 inline constexpr int kCmdBackup = 32777;
 inline constexpr int kCmdShutDown = static_cast<int>(platform::kShutDownCommand);

@@ -1486,11 +1486,13 @@ void paintTrayKeyboard(QPainter& p, QColor body, QColor caps) {
 
 } // namespace
 
-QImage renderTrayIcon(int id) {
-    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+QImage renderTrayIcon(int id, int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    // The art is laid out on a 64-pixel square.
+    p.scale(size / 64.0, size / 64.0);
     switch (id) {
     case 128: // no keyboard: grey, struck through
         paintTrayKeyboard(p, QColor(70, 74, 82), QColor(150, 154, 160));

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -89,6 +90,8 @@ private slots:
     void commandsOverTheMessageQueue();
     void menuButtonOpensRestoreAndBackup();
     void trayIconsAreFourDistinctPictures();
+    void trayMenuStartsWithTheDesktopWhenAsked();
+    void keyboardAccessWarningNamesTheNodeAndTheFix();
 };
 
 void MainWindowTest::startsHiddenAndInitNeedsItsTag() {
@@ -452,4 +455,59 @@ void MainWindowTest::trayIconsAreFourDistinctPictures() {
 }
 
 QTEST_MAIN(MainWindowTest)
+void MainWindowTest::trayMenuStartsWithTheDesktopWhenAsked() {
+    QTemporaryDir config;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    Fixture f;
+    QVERIFY(f.start());
+    const QString entry = config.path() + QStringLiteral("/autostart/tavrix.desktop");
+    auto autostartItem = [&f](QMenu& menu) -> QAction* {
+        f.window->fillTrayMenu(menu);
+        for (QAction* a : menu.actions())
+            if (a->data().toInt() == kCmdTrayAutostart) return a;
+        return nullptr;
+    };
+
+    QMenu menu;
+    QAction* item = autostartItem(menu);
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("Start with the desktop"));
+    QVERIFY(item->isCheckable());
+    QVERIFY2(!item->isChecked(), "off by default");
+    QVERIFY(!QFile::exists(entry));
+
+    item->trigger();
+    QVERIFY(QFile::exists(entry));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains(QStringLiteral(" /Start\n")), qPrintable(text));
+    QVERIFY(autostartItem(menu)->isChecked());
+
+    autostartItem(menu)->trigger();
+    QVERIFY(!QFile::exists(entry));
+    QVERIFY(!autostartItem(menu)->isChecked());
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+}
+
+void MainWindowTest::keyboardAccessWarningNamesTheNodeAndTheFix() {
+    Fixture f;
+    QVERIFY(f.start());
+    QVERIFY(!f.window->keyboardAccessPrompt());
+    f.window->warnKeyboardAccess(QStringLiteral("/dev/hidraw5"));
+    QPointer<QMessageBox> box = f.window->keyboardAccessPrompt();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY2(box->text().contains(QStringLiteral("no access to /dev/hidraw5")), qPrintable(box->text()));
+    QVERIFY(box->text().contains(QStringLiteral("/usr/lib/udev/rules.d/70-tavrix.rules")));
+    QVERIFY(box->text().contains(QStringLiteral("plug it in again")));
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    box->close();
+    QTRY_VERIFY(!box);
+}
+
 #include "MainWindowTest.moc"
