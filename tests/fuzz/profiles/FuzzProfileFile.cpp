@@ -14,6 +14,7 @@
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -117,16 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkImage(bytes, deep);
     // Most mutations break the header checksum or total; a repaired copy lets the checks behind
     // the header (lengths, macro records, text offsets) see the same bytes. A fresh copy of
-    // exactly `size` bytes each time, so AddressSanitizer sees any read past its end.
+    // exactly `size` bytes each time, so AddressSanitizer sees any read past its end. Mutations
+    // behind a sound header leave nothing to repair, and the same bytes need no second look.
     if (size >= tavrix::kHeaderBlockSize) {
         std::vector<std::uint8_t> repaired(data, data + size);
         const std::uint16_t macros =
             tavrix::le::get16(repaired, tavrix::profile_header::kMacroCount);
         const std::uint32_t text = tavrix::le::get32(repaired, tavrix::profile_header::kTextSize);
-        tavrix::refreshHeader(std::span<std::uint8_t>(repaired).first<32>(),
-                              macros > 100 ? std::uint16_t{100} : macros, text,
+        const auto header =
+            std::span<std::uint8_t>(repaired).first<tavrix::kProfileFileHeaderSize>();
+        tavrix::refreshHeader(header, macros > 100 ? std::uint16_t{100} : macros, text,
                               repaired[tavrix::profile_header::kFlag] & 1);
-        checkImage(repaired, deep);
+        if (!std::equal(header.begin(), header.end(), data)) checkImage(repaired, deep);
     }
     if (deep) checkFileTrip(bytes);
     return 0;

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = size > 0 ? 1 + data[0] % 97 : 1;
     for (std::size_t at = 0; at < size && !broken; at += chunk) {
         const std::size_t n = at + chunk <= size ? chunk : size - at;
-        failed = ::send(fds[0], data + at, n, 0) != static_cast<ssize_t>(n) ||
-                 !buffer.readFrom(fds[1]);
+        failed =
+            ::send(fds[0], data + at, n, 0) != static_cast<ssize_t>(n) || !buffer.readFrom(fds[1]);
         if (failed) break;
         fed += n;
         while (auto message = buffer.next(broken)) {
