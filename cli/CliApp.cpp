@@ -26,7 +26,8 @@ void printHelp(std::ostream& out) {
         out << verb.summary << "\n";
     }
     out << "\nexit codes: 0 done, 1 failed, 2 wrong command line, 3 no keyboard, 4 keyboard\n"
-           "transaction failed, 5 device library cannot be loaded\n";
+           "transaction failed, 5 device library cannot be loaded, 6 keyboard present but\n"
+           "this user may not open it\n";
 }
 
 } // namespace

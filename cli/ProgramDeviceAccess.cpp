@@ -1,4 +1,5 @@
 #include "cli/ProgramDeviceAccess.h"
+#include "platform/KeyboardNodeAccess.h"
 
 #include "platform/DeviceLibraryLoader.h"
 #include "usbrelay/VkbdWire.h"
@@ -79,6 +80,7 @@ bool ensureVirtualKeyboard(const std::string& program, const std::string& socket
 
 const device::DeviceLibrary* ProgramDeviceAccess::open(const GlobalOptions& options,
                                                        std::string& error, int& exitCode) {
+    simulate_ = options.simulate;
     if (options.simulate) {
         // The library picks its back-end from the environment when it initialises.
         ::setenv("TAVRIX_DEVICE", "virtual", 1);
@@ -101,6 +103,13 @@ const device::DeviceLibrary* ProgramDeviceAccess::open(const GlobalOptions& opti
     }
     library_ = *loaded.library;
     return &*library_;
+}
+
+std::optional<std::string> ProgramDeviceAccess::unopenableKeyboardNode() {
+    // Only the real keyboard has device nodes; TAVRIX_DEVICE=virtual works like --simulate.
+    const char* backend = std::getenv("TAVRIX_DEVICE");
+    if (simulate_ || (backend && std::string(backend) == "virtual")) return std::nullopt;
+    return platform::unopenableKeyboardNode();
 }
 
 void ProgramDeviceAccess::close() {

@@ -21,9 +21,11 @@ public:
     const device::DeviceLibrary* open(const GlobalOptions& options, std::string& error,
                                       int& exitCode) override;
     void close() override;
+    std::optional<std::string> unopenableKeyboardNode() override;
 
 private:
     std::optional<device::DeviceLibrary> library_;
+    bool simulate_ = false;
 };
 
 } // namespace tavrix::cli

@@ -11,6 +11,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ enum ExitCode : int {
     kExitNoKeyboard = 3,  // no keyboard present
     kExitTransaction = 4, // a keyboard transaction failed; the message has its result code
     kExitLibraryLoad = 5, // the device library cannot be loaded or initialised
+    kExitNoAccess = 6,    // the keyboard is there but this user may not open it
 };
 
 struct GlobalOptions {
@@ -46,6 +48,9 @@ public:
                                               int& exitCode) = 0;
     // Called after the bridge is gone, before the program ends.
     virtual void close() {}
+    // A node of a present keyboard that this user may not open ("/dev/hidrawN"), asked once
+    // the library is loaded; nullopt when there is none or the keyboard is a virtual one.
+    virtual std::optional<std::string> unopenableKeyboardNode() { return std::nullopt; }
     // The pacing of transactions; the keyboard's own for the program, shorter in tests.
     virtual device::TransactionTiming timing() const { return {}; }
 };
@@ -63,8 +68,9 @@ public:
     Prompts& prompts;
     const GlobalOptions& options;
 
-    // Loads the library and brings the bridge up, once. nullptr when that failed or no
-    // keyboard is present: the message is printed and `exitCode` says why (3 or 5).
+    // Loads the library and brings the bridge up, once. nullptr when that failed, no keyboard
+    // is present or it may not be opened: the message is printed and `exitCode` says why
+    // (3, 5 or 6).
     device::DeviceBridge* bridge(int& exitCode);
 
     // Prints "<what> failed: <meaning> (result N)" and returns the exit code for `result`:

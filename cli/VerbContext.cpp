@@ -1,5 +1,6 @@
 #include "cli/Verb.h"
 #include "device/DeviceConstants.h"
+#include "platform/KeyboardNodeAccess.h"
 
 #include <ostream>
 
@@ -25,6 +26,12 @@ device::DeviceBridge* VerbContext::bridge(int& exitCode) {
         if (!library) {
             err << "tavrixctl: " << error << "\n";
             bridgeExit_ = openExit;
+        } else if (const auto node = device_.unopenableKeyboardNode()) {
+            // Without this the keyboard would look absent, or its first exchange would fail,
+            // and neither says what to do.
+            err << "tavrixctl: " << platform::keyboardAccessMessage(*node) << "\n";
+            bridgeExit_ = kExitNoAccess;
+            device_.close();
         } else {
             bridge_ = std::make_unique<device::DeviceBridge>(*library, nullptr, device_.timing());
             if (bridge_->bringUp() <= 0) {

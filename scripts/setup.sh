@@ -7,11 +7,15 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 libhidapi-dev nlohmann-json3-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 libhidapi-dev libudev-dev nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the windows headless and looking at them
   xvfb xauth imagemagick
+  # a tray host under Xvfb, driving and inspecting X windows, raw frames to the instance channel
+  trayer xdotool x11-utils python3
+  # the Debian package and its checks (scripts/package.sh)
+  dpkg-dev file lintian desktop-file-utils appstream
   # fonts: Latin labels and CJK language files
   fonts-dejavu-core fonts-wqy-microhei fontconfig
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer build, the ThreadSanitizer build of the
-# concurrency tests, and a short run of every fuzz target over its seed corpus.
+# concurrency tests, a short run of every fuzz target over its seed corpus, and the Debian
+# package built from the release build and checked (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,3 +17,5 @@ ctest --preset tsan
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 bash scripts/fuzz.sh "${TAVRIX_FUZZ_SECONDS:-15}"
+
+bash scripts/package.sh

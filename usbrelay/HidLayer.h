@@ -40,7 +40,13 @@ public:
 std::unique_ptr<HidLayer> makeHidapiLayer();
 
 class Backend;
+class HotplugMonitor;
+// Polls every pollPeriod (the back-end without udev).
 std::unique_ptr<Backend> makeHidapiBackend(bool debug, std::unique_ptr<HidLayer> layer,
                                            std::chrono::milliseconds pollPeriod);
+// Waits on the monitor; polls only when the monitor is nullptr.
+std::unique_ptr<Backend> makeHidapiBackend(bool debug, std::unique_ptr<HidLayer> layer,
+                                           std::unique_ptr<HotplugMonitor> monitor,
+                                           std::chrono::milliseconds fallbackPollPeriod);
 
 } // namespace tavrix::usbrelay

@@ -2,17 +2,25 @@
 //
 // Interfaces are found by vendor id, product id, usage page and usage (hidapi reports one
 // entry per top-level collection). Each watched interface gets a reader thread while the
-// keyboard is there; a poll every 500 ms notices keyboards coming and going. Writes use a
-// handle per interface that is opened on first use and dropped when a write fails (the
-// keyboard was pulled), so the next write after a re-plug opens the new node.
+// keyboard is there. One presence thread keeps the keyboard's nodes per interface: it sleeps on
+// a udev monitor and a wake-up pipe and changes the nodes one hidraw add or remove at a time, so
+// a plug is noticed at once, a burst of plugs gives one presence change each, in order, and
+// nothing wakes while nothing changes. Without udev it enumerates every 500 ms instead.
+// Writes use a handle per interface that is opened on first use and dropped when a write fails
+// (the keyboard was pulled), so the next write after a re-plug opens the new node.
 #include "usbrelay/Backend.h"
 #include "usbrelay/HidLayer.h"
+#include "usbrelay/HotplugMonitor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,14 +36,27 @@ constexpr std::size_t kMaxReport = 64;
 
 class HidapiBackend final : public Backend {
 public:
-    HidapiBackend(bool debug, std::unique_ptr<HidLayer> hid, std::chrono::milliseconds pollPeriod)
-        : debug_(debug), hid_(std::move(hid)), pollPeriod_(pollPeriod) {}
-    ~HidapiBackend() override { stop(); }
+    HidapiBackend(bool debug, std::unique_ptr<HidLayer> hid,
+                  std::unique_ptr<HotplugMonitor> monitor, std::chrono::milliseconds pollPeriod)
+        : debug_(debug), hid_(std::move(hid)), monitor_(std::move(monitor)),
+          pollPeriod_(pollPeriod) {}
+    ~HidapiBackend() override {
+        stop();
+        for (int fd : wakePipe_)
+            if (fd >= 0) ::close(fd);
+    }
 
     bool start(BackendEvents& events) override {
         events_ = &events;
         if (!hid_->init()) return false;
-        poller_ = std::thread([this] { pollLoop(); });
+        if (::pipe2(wakePipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+            hid_->exit();
+            return false;
+        }
+        if (debug_)
+            std::fprintf(stderr, "usbrelay[hidapi]: %s\n",
+                         monitor_ ? "udev monitor" : "no udev, polling every period");
+        poller_ = std::thread([this] { presenceLoop(); });
         return true;
     }
 
@@ -45,7 +66,7 @@ public:
             if (stopping_ || !poller_.joinable()) return;
             stopping_ = true;
         }
-        cv_.notify_all();
+        wake();
         poller_.join();
         for (Reader& reader : readers_) {
             reader.stop = true;
@@ -86,7 +107,7 @@ public:
                 watched_[i] = interfaces[i];
             }
         }
-        cv_.notify_all();
+        wake();
     }
 
 private:
@@ -125,35 +146,112 @@ private:
     void explainOpenFailure(const std::string& path) {
         if (hid_->accessible(path) || warned_.exchange(true)) return;
         std::fprintf(stderr,
-                     "tavrix: the keyboard is connected but %s cannot be opened (permission "
-                     "denied). Install the udev rule 70-tavrix.rules into /etc/udev/rules.d "
-                     "(or /usr/lib/udev/rules.d), run 'sudo udevadm control --reload && sudo "
-                     "udevadm trigger', then unplug and replug the keyboard.\n",
+                     "tavrix: the keyboard is connected, but this user has no access to %s. "
+                     "Install the tavrix package (or copy the udev rule 70-tavrix.rules to "
+                     "/usr/lib/udev/rules.d/70-tavrix.rules or /etc/udev/rules.d/70-tavrix.rules "
+                     "and run 'sudo udevadm control --reload'), then unplug the keyboard and plug "
+                     "it in again.\n",
                      path.c_str());
     }
 
-    void pollLoop() {
-        std::unique_lock lock(stateMutex_);
-        while (!stopping_) {
-            std::array<bool, kInterfaceCount> watched = watched_;
-            lock.unlock();
-            for (int i = 0; i < kInterfaceCount; ++i) {
-                if (!watched[i]) continue;
-                const auto iface = static_cast<Interface>(i);
-                const int present = count(iface);
-                int previous;
-                {
-                    std::lock_guard state(stateMutex_);
-                    previous = lastCount_[i];
-                    lastCount_[i] = present;
-                }
-                if (previous >= 0 && previous != present)
-                    events_->presenceChanged(iface, static_cast<std::uint32_t>(present));
-                if (present > 0) ensureReader(iface);
-            }
-            lock.lock();
-            cv_.wait_for(lock, pollPeriod_);
+    using NodeSets = std::array<std::set<std::string>, kInterfaceCount>;
+
+    NodeSets enumerateNodes() {
+        NodeSets nodes;
+        for (int i = 0; i < kInterfaceCount; ++i) {
+            for (std::string& path : paths(static_cast<Interface>(i)))
+                nodes[i].insert(std::move(path));
         }
+        return nodes;
+    }
+
+    bool isOurs(const HotplugEvent& event) const {
+        return event.vendor == kVendorId && event.product == kProductId && !event.node.empty();
+    }
+
+    // One hidraw node came or went. An added node is told apart by enumerating (the event does
+    // not carry the usage); one that is gone again by then is left out, as its removal will be.
+    void apply(const HotplugEvent& event) {
+        if (event.action == HotplugEvent::Action::Remove) {
+            for (auto& set : nodes_) set.erase(event.node);
+            return;
+        }
+        std::lock_guard lock(hidMutex_);
+        for (const HidInterfaceInfo& info : hid_->enumerate(kVendorId, kProductId)) {
+            if (info.path != event.node) continue;
+            for (int i = 0; i < kInterfaceCount; ++i) {
+                const InterfaceUsage want = kInterfaceUsages[i];
+                if (info.usagePage == want.usagePage && info.usage == want.usage)
+                    nodes_[i].insert(info.path);
+            }
+        }
+    }
+
+    // Reports every watched interface whose count differs from the last one told, and keeps a
+    // reader on each that is there.
+    void settle() {
+        std::array<bool, kInterfaceCount> watched;
+        {
+            std::lock_guard lock(stateMutex_);
+            watched = watched_;
+        }
+        for (int i = 0; i < kInterfaceCount; ++i) {
+            if (!watched[i]) continue;
+            const auto iface = static_cast<Interface>(i);
+            const int present = static_cast<int>(nodes_[i].size());
+            int previous;
+            {
+                std::lock_guard lock(stateMutex_);
+                previous = lastCount_[i];
+                lastCount_[i] = present;
+            }
+            if (previous >= 0 && previous != present)
+                events_->presenceChanged(iface, static_cast<std::uint32_t>(present));
+            if (present > 0) ensureReader(iface);
+        }
+    }
+
+    // Sleeps until the monitor or the wake-up pipe has something, or (without a monitor) until
+    // the next poll. True when the monitor is readable.
+    bool waitForWork() {
+        pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {monitor_ ? monitor_->descriptor() : -1, POLLIN, 0}};
+        const int timeout = monitor_ ? -1 : static_cast<int>(pollPeriod_.count());
+        if (::poll(fds, monitor_ ? 2 : 1, timeout) <= 0) return false;
+        if (fds[0].revents & POLLIN) {
+            char drain[64];
+            while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        return monitor_ && (fds[1].revents & POLLIN);
+    }
+
+    void presenceLoop() {
+        nodes_ = enumerateNodes();
+        for (;;) {
+            settle();
+            const bool monitorReady = waitForWork();
+            {
+                std::lock_guard lock(stateMutex_);
+                if (stopping_) return;
+            }
+            if (!monitor_) {
+                nodes_ = enumerateNodes();
+                continue;
+            }
+            if (!monitorReady) continue;
+            for (const HotplugEvent& event : monitor_->receive()) {
+                if (!isOurs(event) || event.action == HotplugEvent::Action::Other) continue;
+                apply(event);
+                settle();
+            }
+        }
+    }
+
+    void wake() {
+        if (wakePipe_[1] < 0) return;
+        const char byte = 1;
+        // A full pipe already means "wake up"; nothing is lost when this write fails.
+        [[maybe_unused]] const ssize_t n = ::write(wakePipe_[1], &byte, 1);
     }
 
     void ensureReader(Interface iface) {
@@ -181,11 +279,14 @@ private:
                 hid_->close(handle);
             }
             reader.running = false;
+            // A re-plug may have been seen while this reader was still on its way out.
+            wake();
         });
     }
 
     const bool debug_;
     const std::unique_ptr<HidLayer> hid_;
+    const std::unique_ptr<HotplugMonitor> monitor_;
     const std::chrono::milliseconds pollPeriod_;
     BackendEvents* events_ = nullptr;
     std::thread poller_;
@@ -195,8 +296,10 @@ private:
     std::mutex hidMutex_; // enumeration, open and close, and the write handles
     std::array<HidLayer::Handle, kInterfaceCount> writeHandles_{};
 
+    std::array<int, 2> wakePipe_{-1, -1};
+    NodeSets nodes_; // the presence thread's own
+
     std::mutex stateMutex_;
-    std::condition_variable cv_;
     bool stopping_ = false;
     std::array<bool, kInterfaceCount> watched_{};
     std::array<int, kInterfaceCount> lastCount_{-1, -1, -1};
@@ -206,11 +309,18 @@ private:
 
 std::unique_ptr<Backend> makeHidapiBackend(bool debug, std::unique_ptr<HidLayer> layer,
                                            std::chrono::milliseconds pollPeriod) {
-    return std::make_unique<HidapiBackend>(debug, std::move(layer), pollPeriod);
+    return std::make_unique<HidapiBackend>(debug, std::move(layer), nullptr, pollPeriod);
+}
+
+std::unique_ptr<Backend> makeHidapiBackend(bool debug, std::unique_ptr<HidLayer> layer,
+                                           std::unique_ptr<HotplugMonitor> monitor,
+                                           std::chrono::milliseconds fallbackPollPeriod) {
+    return std::make_unique<HidapiBackend>(debug, std::move(layer), std::move(monitor),
+                                           fallbackPollPeriod);
 }
 
 std::unique_ptr<Backend> makeHidapiBackend(bool debug) {
-    return makeHidapiBackend(debug, makeHidapiLayer(), 500ms);
+    return makeHidapiBackend(debug, makeHidapiLayer(), makeUdevMonitor(), 500ms);
 }
 
 } // namespace tavrix::usbrelay

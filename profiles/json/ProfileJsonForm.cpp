@@ -1,16 +1,11 @@
 #include "profiles/json/ProfileJsonForm.h"
 
+#include "base/HexText.h"
+
 namespace tavrix::profile_json {
 
 std::string hexOf(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0x0F]);
-    }
-    return out;
+    return hexText(bytes, HexDigits::Lower);
 }
 
 // The bytes of a reset record of `row`: zero apart from a macro-key slot's tag.

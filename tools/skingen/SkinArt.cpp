@@ -1468,3 +1468,55 @@ QImage renderBusy(int frame) {
 }
 
 } // namespace skingen
+
+namespace skingen {
+
+namespace {
+
+// A small keyboard body with three rows of caps; `caps` colours the caps.
+void paintTrayKeyboard(QPainter& p, QColor body, QColor caps) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(4, 16, 56, 34), 6, 6);
+    p.setBrush(caps);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 6; ++col)
+            p.drawRoundedRect(QRectF(9 + col * 8.2, 21 + row * 8.5, 6, 6), 1.5, 1.5);
+}
+
+} // namespace
+
+QImage renderTrayIcon(int id, int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The art is laid out on a 64-pixel square.
+    p.scale(size / 64.0, size / 64.0);
+    switch (id) {
+    case 128: // no keyboard: grey, struck through
+        paintTrayKeyboard(p, QColor(70, 74, 82), QColor(150, 154, 160));
+        p.setPen(QPen(QColor(230, 60, 60), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, 56), QPointF(54, 8));
+        break;
+    case 140: // the program's mark: a keyboard on an accent disc
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 130, 0));
+        p.drawEllipse(QRectF(1, 1, 62, 62));
+        paintTrayKeyboard(p, QColor(23, 26, 33), QColor(255, 170, 60));
+        break;
+    case 141: // keyboard present: lit caps
+        paintTrayKeyboard(p, QColor(23, 26, 33), QColor(40, 220, 120));
+        break;
+    default: // 142, playing: a blue play symbol
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 110, 255));
+        p.drawEllipse(QRectF(2, 2, 60, 60));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(24, 16), QPointF(50, 32), QPointF(24, 48)}));
+        break;
+    }
+    return img;
+}
+
+} // namespace skingen

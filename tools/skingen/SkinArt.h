@@ -47,6 +47,13 @@ QImage renderTool(int tool, bool chosen); // 0 paint brush, 1 base colour
 QImage renderPreset(QColor c);
 QImage renderBusy(int frame); // frame 0..9
 
+// The notification-area icons, 64x64 with transparency: 128 no keyboard (grey keyboard with a
+// slash; also the window icon), 140 the program's own mark, 141 keyboard present (lit keys),
+// 142 the keyboard reports it is playing (a blue play symbol).
+// `size` pixels square; the menu icons of the desktop are the program's mark (140) at the
+// theme's sizes.
+QImage renderTrayIcon(int id, int size = 64);
+
 // The card colour behind the panel bitmaps, so their edges blend in.
 QColor panelSurface();
 

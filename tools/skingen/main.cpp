@@ -1,5 +1,6 @@
 // tavrix-skingen OUTDIR: writes the program's Skins folder - the four layout files, every
 // window picture, the lighting panel's bitmaps and the default user-mode file.
+// tavrix-skingen --icons THEMEDIR: writes the desktop's menu icons in the hicolor layout.
 #include "SkinArt.h"
 #include "SkinModel.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 QString outDir;
 int failures = 0;
+constexpr int kProgramMark = 140; // the tray icon id of the program itself
 
 void fail(const QString& what) {
     std::fprintf(stderr, "tavrix-skingen: %s\n", qPrintable(what));
@@ -193,12 +195,28 @@ QString userModeTemplate() {
 
 } // namespace
 
+// The program's mark as the desktop's menu icon: THEMEDIR/NxN/apps/tavrix.png at the sizes of
+// the hicolor theme that menus and software centres ask for.
+static int writeDesktopIcons(const QString& themeDir) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QString("%1/%2x%2/apps").arg(themeDir).arg(size);
+        if (!QDir().mkpath(folder)) {
+            fail("cannot create " + folder);
+            continue;
+        }
+        const QString path = folder + "/tavrix.png";
+        if (!renderTrayIcon(kProgramMark, size).save(path, "PNG")) fail("cannot write " + path);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     // Drawing needs a GUI application (fonts), never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--icons") return writeDesktopIcons(QString::fromLocal8Bit(argv[2]));
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tavrix-skingen OUTDIR\n");
+        std::fprintf(stderr, "usage: tavrix-skingen OUTDIR | --icons THEMEDIR\n");
         return 2;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
@@ -258,6 +276,10 @@ int main(int argc, char** argv) {
     save(renderUpdateDialog(update, State::Normal), "update_normal.jpg");
     save(renderUpdateDialog(update, State::Hover), "update_over.jpg");
     save(renderMask(update), update.maskPicture);
+
+    // Notification-area icons, one per icon id.
+    for (int id : {128, 140, 141, 142})
+        save(renderTrayIcon(id), QString("tray_%1.png").arg(id));
 
     // Lighting panel bitmaps. Positions above 5 (6..9, 16..25) show a full slider.
     for (int i = 0; i <= 9; ++i)

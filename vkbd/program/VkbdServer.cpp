@@ -1,5 +1,6 @@
 #include "vkbd/program/VkbdServer.h"
 
+#include "base/HexText.h"
 #include "vkbd/program/StateFile.h"
 
 #include <algorithm>
@@ -53,17 +54,6 @@ std::optional<unsigned long> parseNumber(const std::string& text, unsigned long 
         if (value > max) return std::nullopt;
     }
     return value;
-}
-
-std::string hexLine(const VirtualKeyboard::Frame& frame) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string line;
-    line.reserve(frame.size() * 2);
-    for (std::uint8_t byte : frame) {
-        line.push_back(digits[byte >> 4]);
-        line.push_back(digits[byte & 0x0F]);
-    }
-    return line;
 }
 
 ControlResult failure(std::string text) {
@@ -433,7 +423,7 @@ ControlResult VkbdServer::control(const std::vector<std::string>& args) {
     if (verb == "log" && (extra == 0 || (extra == 1 && args[1] == "--clear"))) {
         std::string text;
         for (const VirtualKeyboard::Frame& frame : keyboard_.frameLog())
-            text += hexLine(frame) + "\n";
+            text += hexText(frame, HexDigits::Upper) + "\n";
         // Printing and clearing in one step loses no frame that arrives in between.
         if (extra == 1) keyboard_.clearFrameLog();
         return success(text);

@@ -6,6 +6,8 @@
 #include "tests/support/InProcessDeviceLibrary.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -31,6 +33,7 @@ public:
         return &library_->table();
     }
     void close() override { ++closes; }
+    std::optional<std::string> unopenableKeyboardNode() override { return lockedNode; }
     tavrix::device::TransactionTiming timing() const override {
         // Three tries stay three tries; only the waiting is shortened, and kept long enough
         // that a loaded machine running sanitizer builds still answers within it.
@@ -39,6 +42,7 @@ public:
 
     int opens = 0;
     int closes = 0;
+    std::optional<std::string> lockedNode;
     bool simulate = false;
 
 private:
@@ -174,6 +178,42 @@ TEST_F(CliInfoTest, NoKeyboardIsExitCode3AndSendsNothing) {
     EXPECT_EQ(run.out, "");
     library_.plug();
     EXPECT_TRUE(library_.keyboard().frameLog().empty());
+}
+
+TEST_F(CliInfoTest, AKeyboardNodeThatMayNotBeOpenedIsExitCode6WithTheNodeAndTheFix) {
+    access_.lockedNode = "/dev/hidraw7";
+    CliRun run = runWith(access_, {"info"});
+    EXPECT_EQ(run.code, kExitNoAccess);
+    EXPECT_EQ(run.out, "");
+    for (const char* part : {"/dev/hidraw7", "/usr/lib/udev/rules.d/70-tavrix.rules",
+                             "install the tavrix package", "plug it in again"})
+        EXPECT_NE(run.err.find(part), std::string::npos) << part << " in " << run.err;
+    EXPECT_TRUE(library_.keyboard().frameLog().empty()) << "nothing is sent";
+    EXPECT_EQ(access_.closes, 1) << "the loaded library is stopped again";
+}
+
+TEST(CliTest, TheManualPageAndTheCompletionNameEveryVerb) {
+    std::string texts[2];
+    const char* files[2] = {"/packaging/man/tavrixctl.1", "/packaging/tavrixctl.bash-completion"};
+    for (int i = 0; i < 2; ++i) {
+        std::ifstream in(std::string(TAVRIX_SOURCE_DIR) + files[i]);
+        ASSERT_TRUE(in) << files[i];
+        texts[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The completion's word list, with a blank at each end so every verb stands between two.
+    const std::string listStart = "local verbs=\"";
+    const auto at = texts[1].find(listStart);
+    ASSERT_NE(at, std::string::npos);
+    const auto from = at + listStart.size();
+    const std::string completed = " " + texts[1].substr(from, texts[1].find('"', from) - from) + " ";
+    for (const VerbInfo& verb : registeredVerbs()) {
+        const std::string name(verb.name);
+        const bool inManual = texts[0].find(".B " + name) != std::string::npos ||
+                              texts[0].find(".BR " + name) != std::string::npos ||
+                              texts[0].find(".BI " + name) != std::string::npos;
+        EXPECT_TRUE(inManual) << "manual page lacks " << name;
+        EXPECT_NE(completed.find(" " + name + " "), std::string::npos) << "completion lacks " << name;
+    }
 }
 
 TEST(CliTest, ALibraryThatCannotBeLoadedIsExitCode5WithTheLoadersLine) {

@@ -1,5 +1,7 @@
 // The help page, the Package folder and the copy of the data beside the programs.
 #include "DataFiles.h"
+#include "cli/Verb.h"
+#include "platform/KeyboardNodeAccess.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -124,6 +126,19 @@ TEST(HelpPage, CoversTheCommandLine) {
           "tavrixctl keys", "tavrixctl assign", "tavrixctl macros", "tavrix-vkbd",
           "70-tavrix.rules", "uaccess"}) {
         EXPECT_NE(page.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(HelpPage, LinuxSectionGivesTheFixTheProgramsGive) {
+    const std::string page = helpPage();
+    const auto section = page.find("<section id=\"linux\">");
+    ASSERT_NE(section, std::string::npos);
+    const std::string part = page.substr(section, page.find("</section>", section) - section);
+    for (const std::string& word :
+         {std::string(tavrix::platform::kUdevRulePath), std::string(tavrix::platform::kLocalUdevRulePath),
+          std::string("no access to /dev/hidrawN"), std::string("exit code ") +
+          std::to_string(tavrix::cli::kExitNoAccess), std::string("unplug the keyboard")}) {
+        EXPECT_NE(part.find(word), std::string::npos) << word;
     }
 }
 

@@ -1,14 +1,19 @@
 // The hidapi back-end's own logic, over a scripted HID layer: which interface is which, the
-// presence poll, the readers, writes that fail when the keyboard is pulled, and the hint when
-// the keyboard is there but may not be opened.
+// presence poll, the udev watcher over a scripted monitor, the readers, writes that fail when
+// the keyboard is pulled, and the hint when the keyboard is there but may not be opened.
 #include "usbrelay/Backend.h"
 #include "usbrelay/HidLayer.h"
+#include "usbrelay/HotplugMonitor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <set>
 
 namespace {
@@ -31,6 +36,7 @@ struct FakeKeyboard {
     std::map<std::string, std::deque<std::vector<std::uint8_t>>> pending; // reports to read
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> written;
     int opens = 0;
+    int enumerations = 0;
 
     bool present(const std::string& path) {
         for (const auto& node : nodes)
@@ -56,6 +62,7 @@ public:
         EXPECT_EQ(vendor, 0x0C45);
         EXPECT_EQ(product, 0x5004);
         std::lock_guard lock(kb_->mutex);
+        ++kb_->enumerations;
         return kb_->nodes;
     }
     Handle open(const std::string& path) override {
@@ -217,10 +224,166 @@ TEST_F(HidapiBackendTest, AKeyboardThatMayNotBeOpenedIsCountedAndExplainedOnce) 
     EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
     EXPECT_EQ(backend_->write(Interface::Control, frame, 64), 0);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    const auto first = said.find("70-tavrix.rules");
+    const auto first = said.find("has no access to");
     ASSERT_NE(first, std::string::npos) << said;
-    EXPECT_EQ(said.find("70-tavrix.rules", first + 1), std::string::npos) << "said once";
+    EXPECT_EQ(said.find("has no access to", first + 1), std::string::npos) << "said once";
+    EXPECT_NE(said.find("70-tavrix.rules"), std::string::npos) << said;
     EXPECT_NE(said.find(kControlNode.path), std::string::npos);
+}
+
+// A scripted udev: the test queues events and makes the descriptor readable once per batch, so
+// a burst reaches the back-end as one read.
+struct ScriptedUdev {
+    std::mutex mutex;
+    std::vector<HotplugEvent> queued;
+    int pipe[2] = {-1, -1};
+
+    ScriptedUdev() {
+        if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) ADD_FAILURE() << "pipe2";
+    }
+    ~ScriptedUdev() {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+    }
+    void send(std::vector<HotplugEvent> events) {
+        {
+            std::lock_guard lock(mutex);
+            queued.insert(queued.end(), events.begin(), events.end());
+        }
+        const char byte = 1;
+        EXPECT_EQ(::write(pipe[1], &byte, 1), 1);
+    }
+};
+
+class ScriptedMonitor final : public HotplugMonitor {
+public:
+    explicit ScriptedMonitor(std::shared_ptr<ScriptedUdev> udev) : udev_(std::move(udev)) {}
+    int descriptor() const override { return udev_->pipe[0]; }
+    std::vector<HotplugEvent> receive() override {
+        char drain[16];
+        while (::read(udev_->pipe[0], drain, sizeof drain) > 0) {
+        }
+        std::lock_guard lock(udev_->mutex);
+        return std::exchange(udev_->queued, {});
+    }
+
+private:
+    std::shared_ptr<ScriptedUdev> udev_;
+};
+
+using Action = HotplugEvent::Action;
+
+// What udev says when the keyboard's four hidraw nodes come or go.
+std::vector<HotplugEvent> keyboardEvents(Action action) {
+    std::vector<HotplugEvent> events;
+    for (const auto* node : {&kKeyboardNode, &kLedNode, &kConsumerNode, &kControlNode})
+        events.push_back({action, node->path, 0x0C45, 0x5004});
+    return events;
+}
+
+class HidapiHotplugTest : public HidapiBackendTest {
+protected:
+    void SetUp() override {
+        keyboard_->plug();
+        // An hour between polls: a presence change seen here came from the monitor.
+        backend_ = makeHidapiBackend(false, std::make_unique<FakeLayer>(keyboard_),
+                                     std::make_unique<ScriptedMonitor>(udev_), 1h);
+        ASSERT_TRUE(backend_->start(sink_));
+        backend_->watch({true, false, false});
+        // A report read means the back-end has looked at the keyboard and runs its reader.
+        pushReport(kControlNode.path, {0x04, 0x00});
+        ASSERT_TRUE(waitFor([](Recorded& r) { return !r.reports.empty(); }));
+    }
+    void unplug() {
+        keyboard_->unplug();
+        keyboard_->changed.notify_all();
+    }
+    std::vector<std::pair<Interface, std::uint32_t>> presence() {
+        std::lock_guard lock(recorded_.mutex);
+        return recorded_.presence;
+    }
+
+    std::shared_ptr<ScriptedUdev> udev_ = std::make_shared<ScriptedUdev>();
+};
+
+TEST_F(HidapiHotplugTest, UnplugAndPlugReachThePresenceSinkFromTheMonitor) {
+    unplug();
+    udev_->send(keyboardEvents(Action::Remove));
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.presence.size() >= 1; }));
+    keyboard_->plug();
+    udev_->send(keyboardEvents(Action::Add));
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.presence.size() >= 2; }));
+    EXPECT_EQ(presence(), (std::vector<std::pair<Interface, std::uint32_t>>{
+                              {Interface::Control, 0u}, {Interface::Control, 1u}}));
+    // The reader comes back with the keyboard.
+    pushReport(kControlNode.path, {0x04, 0x01});
+    EXPECT_TRUE(waitFor([](Recorded& r) { return r.reports.size() >= 2; }));
+}
+
+TEST_F(HidapiHotplugTest, EventsOfOtherDevicesAndOtherActionsAreIgnored) {
+    // The nodes stay in the scripted HID layer throughout, so the reader never restarts and
+    // any enumeration below comes from the events alone.
+    udev_->send(keyboardEvents(Action::Remove));
+    ASSERT_TRUE(waitFor([](Recorded& r) { return !r.presence.empty(); }));
+    int enumerationsBefore;
+    {
+        std::lock_guard lock(keyboard_->mutex);
+        enumerationsBefore = keyboard_->enumerations;
+    }
+    // Another device whose node has the keyboard's name, a change on the keyboard's node, an
+    // event without a node: taken for plugs, each would bring the keyboard back.
+    udev_->send({{Action::Add, kControlNode.path, 0x046D, 0xC52B},
+                 {Action::Remove, kControlNode.path, 0x046D, 0xC52B},
+                 {Action::Other, kControlNode.path, 0x0C45, 0x5004},
+                 {Action::Add, "", 0x0C45, 0x5004}});
+    // Then the real plug: the only change after the unplug.
+    udev_->send(keyboardEvents(Action::Add));
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.presence.size() >= 2; }));
+    EXPECT_EQ(presence(), (std::vector<std::pair<Interface, std::uint32_t>>{
+                              {Interface::Control, 0u}, {Interface::Control, 1u}}));
+    std::lock_guard lock(keyboard_->mutex);
+    EXPECT_EQ(keyboard_->enumerations, enumerationsBefore + 4)
+        << "only the plug's four added nodes are looked up";
+}
+
+TEST_F(HidapiHotplugTest, ABurstGivesOnePresenceChangePerPlugInOrder) {
+    // Four plugs and unplugs read in one go, the keyboard back at the end.
+    std::vector<HotplugEvent> burst;
+    for (Action action : {Action::Remove, Action::Add, Action::Remove, Action::Add}) {
+        const auto events = keyboardEvents(action);
+        burst.insert(burst.end(), events.begin(), events.end());
+    }
+    udev_->send(burst);
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.presence.size() >= 4; }));
+    EXPECT_EQ(presence(), (std::vector<std::pair<Interface, std::uint32_t>>{
+                              {Interface::Control, 0u},
+                              {Interface::Control, 1u},
+                              {Interface::Control, 0u},
+                              {Interface::Control, 1u}}));
+}
+
+TEST(HotplugDevpathTest, VendorAndProductComeFromTheHidParentInThePath) {
+    struct Case {
+        const char* devpath;
+        std::optional<std::pair<int, int>> ids;
+    };
+    const Case cases[] = {
+        {"/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/0003:0C45:5004.0007/hidraw/hidraw3",
+         std::make_pair(0x0C45, 0x5004)},
+        {"/devices/virtual/misc/uhid/0003:046D:C52B.000A/hidraw/hidraw12", std::make_pair(0x046D, 0xC52B)},
+        {"/devices/platform/i8042/0005:0c45:5004.1/hidraw/hidraw0", std::make_pair(0x0C45, 0x5004)},
+        {"/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1", std::nullopt}, // PCI names are not HID
+        {"/devices/x/0003:0C45:5004/hidraw/hidraw3", std::nullopt},          // no instance
+        {"/devices/x/0003:0C45:50G4.0001/hidraw/hidraw3", std::nullopt},     // not hex
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto ids = hidIdsFromDevpath(c.devpath);
+        ASSERT_EQ(ids.has_value(), c.ids.has_value()) << c.devpath;
+        if (!ids) continue;
+        EXPECT_EQ(ids->vendor, c.ids->first) << c.devpath;
+        EXPECT_EQ(ids->product, c.ids->second) << c.devpath;
+    }
 }
 
 TEST(HidapiBackendStartTest, AHidLayerThatDoesNotStartFailsTheStart) {

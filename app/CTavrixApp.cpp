@@ -1,0 +1,201 @@
+#include "app/CTavrixApp.h"
+
+#include "app/AppLog.h"
+#include "app/CTavrixDlg.h"
+#include "app/CommandLine.h"
+#include "app/MainWindowIds.h"
+#include "app/DeviceSide.h"
+#include "app/WindowPrompts.h"
+#include "cli/ProgramDeviceAccess.h"
+#include "device/DeviceBridge.h"
+#include "platform/ClockWatcher.h"
+#include "platform/DeviceLibraryLoader.h"
+#include "platform/InstanceChannel.h"
+#include "platform/KeyboardNodeAccess.h"
+#include "platform/NamedEvents.h"
+#include "platform/ProcessFinder.h"
+#include "platform/ProgramPaths.h"
+#include "platform/QtSettingsStore.h"
+#include "platform/ShellOpen.h"
+#include "platform/SingleInstanceLock.h"
+#include "ui/LanguageTexts.h"
+#include "usbrelay/VkbdWire.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace tavrix::app {
+
+namespace {
+
+// Ends a start that cannot go on: one line on stderr naming what failed, and a message box
+// when a person can see one.
+int failStart(const QString& what, int code) {
+    std::fprintf(stderr, "tavrix: %s\n", qPrintable(what));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Tavrix"), what);
+    return code;
+}
+
+// The running copy, as the single-instance rules find it.
+enum class Handover { Done, GoOn };
+
+Handover handOver(const platform::ProgramPaths& paths, int which) {
+    const platform::RunningInstance running = platform::findRunningInstance(paths.executableName);
+    if (running.result == platform::RunningInstance::Result::Unreadable) return Handover::GoOn;
+    if (running.result == platform::RunningInstance::Result::Found) {
+        const bool handled = platform::signalRunningInstance(which);
+        qCInfo(lcApp, "running copy %lld %s", static_cast<long long>(running.pid),
+               handled ? "answered" : "did not answer");
+    }
+    return Handover::Done;
+}
+
+} // namespace
+
+int CTavrixApp::run(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const CommandLine line = parseCommandLine(args);
+    // Answered before any window system is touched, so they work without a display.
+    if (line.help) {
+        std::fputs(commandLineHelp().c_str(), stdout);
+        return kExitOk;
+    }
+    if (line.version) {
+        std::printf("tavrix %s\n", TAVRIX_VERSION);
+        return kExitOk;
+    }
+
+    // 1. The application and its settings company key.
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
+    QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // 2. Program paths; 3. the per-user settings (a missing store reads as defaults).
+    const platform::ProgramPaths paths = platform::ProgramPaths::current();
+    platform::QtSettingsStore settings;
+    platform::QtLanguageSettings languageSettings;
+    LanguageTexts texts(paths.programFolderPath(), languageSettings);
+    // 4. The store with its store and snapshot locks lives in the device side, made before
+    //    the window's initialisation and ended after the window.
+
+    // ---- construction of the main window: switches, single instance, companion
+    for (CommandLine::Switch s : line.switches)
+        if (s == CommandLine::Switch::Kill && handOver(paths, 1) == Handover::Done) return kExitOk;
+    platform::SingleInstanceLock lock;
+    platform::InstanceChannel channel;
+    switch (lock.tryLock()) {
+    case platform::SingleInstanceLock::Result::Acquired: channel.listen(lock); break;
+    case platform::SingleInstanceLock::Result::HeldByOther:
+        if (handOver(paths, 0) == Handover::Done) return kExitOk;
+        break; // the process list is unreadable: run without owning the lock
+    case platform::SingleInstanceLock::Result::Unavailable: break;
+    }
+    const QFileInfo companion(paths.companionProgram);
+    if (companion.isFile() && companion.isExecutable())
+        platform::startProgram(paths.companionProgram);
+
+    CTavrixDlg window(paths, texts, settings);
+    window.setSingleInstanceObjects(&lock, nullptr);
+
+    // ---- initialisation: the device library, the bridge and the presence worker
+    if (line.simulate) {
+        // The library picks its back-end from the environment when it initialises.
+        ::setenv("TAVRIX_DEVICE", "virtual", 1);
+        std::string error;
+        if (!cli::ensureVirtualKeyboard((paths.programFolder + QStringLiteral("tavrix-vkbd"))
+                                            .toStdString(),
+                                        vkbdwire::defaultSocketPath(), error))
+            return failStart(QString::fromStdString(error), kExitFailure);
+    }
+    std::string libraryPath =
+        (paths.programFolder + QLatin1String(platform::kDeviceLibraryName)).toStdString();
+    if (::access(libraryPath.c_str(), R_OK) != 0) libraryPath = platform::kDeviceLibraryName;
+    platform::DeviceLibraryLoadResult loaded = platform::loadDeviceLibrary(libraryPath);
+    if (!loaded) return failStart(QString::fromStdString(loaded.message), kExitDeviceLibrary);
+    const device::DeviceLibrary library = *loaded.library;
+
+    WindowPrompts prompts(window);
+    const platform::DataPaths data = platform::DataPaths::current();
+    data.ensureFolder();
+    auto deviceSidePtr =
+        std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
+    DeviceSide& deviceSide = *deviceSidePtr;
+    if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
+    window.setServices(deviceSide.services());
+    deviceSide.addCommands(window.commands());
+    // The count found now goes to the presence worker; a 0 means the window never opens by
+    // itself later.
+    deviceSide.bringUp();
+
+    // Skin pictures and the layout of every control.
+    QString skinError;
+    if (!window.initDialog(skinError)) {
+        prompts.close();
+        deviceSide.close();
+        return failStart(skinError, kExitSkin);
+    }
+
+    // A keyboard that is there but may not be opened would look like no keyboard at all; say
+    // what is wrong and how to fix it instead. Only the real keyboard has device nodes.
+    const QByteArray backend = qgetenv("TAVRIX_DEVICE");
+    if (!line.simulate && backend != "virtual") {
+        if (const auto node = platform::unopenableKeyboardNode()) {
+            std::fprintf(stderr, "tavrix: %s\n", platform::keyboardAccessMessage(*node).c_str());
+            window.warnKeyboardAccess(QString::fromStdString(*node));
+        }
+    }
+
+    platform::NamedEvents events;
+    events.create(kNamedEventTotal);
+    window.setSingleInstanceObjects(&lock, &events);
+
+    channel.setHandler([&window](platform::InstanceRequest request,
+                                 const platform::InstanceFrame& frame) {
+        // Handled from the window's queue after the answer has gone out, so a KILL that ends
+        // the program still answers its sender.
+        switch (request) {
+        case platform::InstanceRequest::Open:
+        case platform::InstanceRequest::Kill:
+        case platform::InstanceRequest::TimeChange:
+            window.postMessage(frame.message, frame.wParam, frame.lParam);
+            break;
+        case platform::InstanceRequest::Command:
+            window.postMessage(kMsgCommand, frame.wParam, 0);
+            break;
+        case platform::InstanceRequest::Ignored: break;
+        }
+    });
+    platform::ClockWatcher clock;
+    QObject::connect(&clock, &platform::ClockWatcher::clockChanged, &window,
+                     [&window] { window.postMessage(kMsgTimeChange); });
+
+    window.postMessage(kMsgInit, kTagInit);
+    qCInfo(lcApp) << "running";
+    // The program runs until the window ends (shutDown). Not QDialog::exec(): that would show
+    // the window at once and end the run whenever the window hides into the tray.
+    QObject::connect(&window, &QDialog::finished, &app, [&] {
+        // From now on the workers neither wait for the window nor show anything.
+        prompts.close();
+        deviceSide.close();
+        QCoreApplication::quit();
+    });
+    app.exec();
+
+    // The window has ended (shutDown). The companion stays as it is; the device side's
+    // workers end (the library's threads too) before the objects they use go away.
+    channel.close();
+    deviceSidePtr.reset();
+    if (library.End) library.End();
+    return kExitOk;
+}
+
+} // namespace tavrix::app

@@ -1,0 +1,750 @@
+#include "app/CTavrixDlg.h"
+
+#include "app/AppLog.h"
+#include "app/CAboutDlg.h"
+#include "app/MainWindowIds.h"
+#include "base/SettingsStore.h"
+#include "platform/AutostartEntry.h"
+#include "platform/KeyboardNodeAccess.h"
+#include "platform/NamedEvents.h"
+#include "platform/ShellOpen.h"
+#include "platform/SingleInstanceLock.h"
+#include "ui/IniFile.h"
+#include "ui/LanguageTexts.h"
+#include "ui/SkinLayout.h"
+#include "ui/widgets/CBitmapSlider.h"
+#include "ui/widgets/CComboBox4ListCtrl.h"
+#include "ui/widgets/CSkinColorBtn.h"
+#include "ui/widgets/ColorStatic.h"
+#include "ui/widgets/SkinControls.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QThread>
+
+namespace tavrix::app {
+
+Q_LOGGING_CATEGORY(lcApp, "tavrix.app", QtWarningMsg)
+
+namespace {
+
+constexpr const char* kLinkSection = "LINKS";
+struct BrandLink {
+    int id;
+    const char* settingKey;
+    const char* address;
+};
+// The brand's web site and its two social-media pages: settings, with these defaults.
+constexpr BrandLink kBrandLinks[3] = {
+    {kIdBrandSite, "Site", "https://tavrix.example.org/"},
+    {kIdBrandFacebook, "Facebook", "https://tavrix.example.org/facebook"},
+    {kIdBrandTwitter, "Twitter", "https://tavrix.example.org/twitter"},
+};
+
+// The pictures the window cannot be drawn without.
+constexpr const char* kRequiredPictures[] = {
+    "main_normal.jpg", "main_over.jpg", "main_down.jpg",   "main_disable.jpg",
+    "Arrow.jpg",       "main_color0.jpg", "main_color1.jpg",
+};
+
+bool isArrowKey(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+           key == Qt::Key_Down;
+}
+
+bool isEnterOrEscape(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+} // namespace
+
+CTavrixDlg::CTavrixDlg(platform::ProgramPaths paths, LanguageTexts& texts,
+                       SettingsStore& settings, QWidget* parent)
+    : CBaseDialog(paths.mainSkinFile, parent), paths_(std::move(paths)), texts_(texts),
+      settings_(settings) {
+    // The window carries no taskbar entry while hidden; openWindow gives it one.
+    setTaskbarEntry(false);
+    setProperty("tavrixWindowTag", QVariant::fromValue<quint32>(kMainWindowTag));
+    busyTimer_.setInterval(kBusyStepMs);
+    connect(&busyTimer_, &QTimer::timeout, this, &CTavrixDlg::stepBusy);
+    lightingTimer_.setSingleShot(true);
+    lightingTimer_.setInterval(0);
+    connect(&lightingTimer_, &QTimer::timeout, this, [this] {
+        lightingTimer_.stop();
+        if (services_.reloadLighting) services_.reloadLighting();
+    });
+    previewTimer_.setSingleShot(true);
+    connect(&previewTimer_, &QTimer::timeout, this, &CTavrixDlg::previewTimeout);
+    buildTables();
+    qApp->installEventFilter(this);
+}
+
+CTavrixDlg::~CTavrixDlg() {
+    qApp->removeEventFilter(this);
+    if (about_) delete about_.data();
+}
+
+void CTavrixDlg::setSingleInstanceObjects(platform::SingleInstanceLock* lock,
+                                          platform::NamedEvents* events) {
+    lock_ = lock;
+    events_ = events;
+}
+
+QString CTavrixDlg::text(const char* key) const {
+    return QString::fromStdString(texts_.textOf(key));
+}
+
+// ---- dispatch tables --------------------------------------------------------------------------
+
+void CTavrixDlg::buildTables() {
+    auto ignore = [](std::uint64_t, std::int64_t) {};
+    messages_.addTagged(kMsgInit, kTagInit, [this](auto, auto) { onInit(); });
+    messages_.addTagged(kMsgOpen, kTagOpen, [this](auto, auto) { runCommand(kCmdTrayOpen); });
+    messages_.addTagged(kMsgKill, kTagKill, [this](auto, auto) { runCommand(kCmdTrayExit); });
+    messages_.addTagged(kMsgProfiles, kTagProfiles, [this](auto, auto) {
+        if (services_.reloadProfiles) services_.reloadProfiles();
+    });
+    messages_.addUntagged(kMsgKeyboardGone, [this](auto, auto) { onKeyboardGone(); });
+    // The bank redraw belongs to the key buttons; they replace this row.
+    messages_.addTagged(kMsgBank, kTagBank, ignore);
+    messages_.addTagged(kMsgLanguage, kTagLanguage, [this](auto, auto) { applyLanguage(); });
+    // Brightness and speed belong to the lighting panel; it replaces this row.
+    messages_.addUntagged(kMsgSlider, ignore);
+    messages_.addUntagged(kMsgCommand,
+                          [this](std::uint64_t w, auto) { runCommand(static_cast<int>(w)); });
+
+    commands_.add(kIdOk, [this](int) {
+        applyChanges();
+        hideWindow();
+    });
+    commands_.add(kIdCancel, [this](int) { hideWindow(); });
+    commands_.add(kIdApply, [this](int) { applyChanges(); });
+    commands_.add(kIdWebLink, [this](int) { platform::openWebAddress(webLink_); });
+    commands_.add(kIdHelp, [this](int) { openHelp(); });
+    commands_.add(kIdMinimize, [this](int) { minimise(); });
+    commands_.add(kIdClose, [this](int) { shutDown(); });
+    commands_.add(kIdBankIndicator, [](int) {});
+    for (int i = 0; i < 3; ++i)
+        commands_.add(kBrandLinks[i].id,
+                      [this, i](int) { platform::openWebAddress(brandLinks_[i]); });
+    commands_.add(kCmdTrayOpen, [this](int) { openWindow(); });
+    commands_.add(kCmdTrayAbout, [this](int) { showAbout(); });
+    commands_.add(kCmdTrayExit, [this](int) { shutDown(); });
+    commands_.add(kCmdTrayAutostart, [this](int) { toggleAutostart(); });
+    commands_.add(kCmdShutDown, [this](int) { shutDown(); });
+    commands_.add(kCmdLanguageReset, [this](int) { languageReset(); });
+    commands_.add(kIdMenu, [this](int) { showMainMenu(); });
+    commands_.addRange(kSysCmdAboutFirst, kSysCmdAboutLast, [this](int) { showAbout(); });
+}
+
+DispatchResult CTavrixDlg::handleMessage(std::uint32_t message, std::uint64_t wParam,
+                                         std::int64_t lParam) {
+    // A change of the system clock runs Apply before the message takes its normal way.
+    if (message == kMsgTimeChange) {
+        qCInfo(lcApp) << "clock changed: apply";
+        applyChanges();
+    }
+    const DispatchResult result = messages_.dispatch(message, wParam, lParam);
+    if (result == DispatchResult::WrongTag)
+        qCInfo(lcApp, "message 0x%x with a wrong tag ignored", message);
+    return result;
+}
+
+DispatchResult CTavrixDlg::runCommand(int id) {
+    return commands_.dispatch(id);
+}
+
+void CTavrixDlg::postMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+    QMetaObject::invokeMethod(
+        this, [this, message, wParam, lParam] { handleMessage(message, wParam, lParam); },
+        Qt::QueuedConnection);
+}
+
+void CTavrixDlg::sendMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+    if (QThread::currentThread() == thread()) {
+        handleMessage(message, wParam, lParam);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, message, wParam, lParam] { handleMessage(message, wParam, lParam); },
+        Qt::BlockingQueuedConnection);
+}
+
+// ---- layout -----------------------------------------------------------------------------------
+
+bool CTavrixDlg::initDialog(QString& error) {
+    if (!initSkin()) {
+        error = QStringLiteral("cannot load the main window picture or its mask named in %1")
+                    .arg(paths_.mainSkinFile);
+        return false;
+    }
+    if (!layOutControls(error)) return false;
+
+    const CIniFile layout(platform::toPath(paths_.mainSkinFile));
+    webLink_ = QString::fromStdString(
+                   readScreenPictures(layout, kBrandLinks[0].address).link)
+                   .left(260);
+    for (int i = 0; i < 3; ++i)
+        brandLinks_[i] = QString::fromStdString(
+            settings_.value(kLinkSection, kBrandLinks[i].settingKey, kBrandLinks[i].address));
+
+    const QPixmap icon(paths_.skinFolder + QStringLiteral("tray_%1.png").arg(kIconNoKeyboard));
+    if (!icon.isNull()) setWindowIcon(icon);
+    setWindowTitle(text("MAIN_CAPTION"));
+    setApplyEnabled(false);
+    applyLanguage();
+    return true;
+}
+
+bool CTavrixDlg::layOutControls(QString& error) {
+    QPixmap loaded[std::size(kRequiredPictures)];
+    for (std::size_t i = 0; i < std::size(kRequiredPictures); ++i) {
+        const QImage image = loadSkinPicture(QString::fromLatin1(kRequiredPictures[i]));
+        if (image.isNull()) {
+            error = QStringLiteral("cannot load the skin picture %1")
+                        .arg(skinFolder() + QLatin1Char('/') +
+                             QString::fromLatin1(kRequiredPictures[i]));
+            return false;
+        }
+        loaded[i] = QPixmap::fromImage(image);
+    }
+    pictures_ = ButtonPictures{loaded[0], loaded[1], loaded[2], loaded[3], loaded[6]};
+    const QPixmap& arrow = loaded[4];
+    const CIniFile layout(platform::toPath(paths_.mainSkinFile));
+    auto bitmap = [this](const char* name) {
+        return QPixmap::fromImage(loadSkinPicture(QString::fromLatin1(name)));
+    };
+    auto connectButton = [this](QAbstractButton* b, int id) {
+        if (id != 0) connect(b, &QAbstractButton::clicked, this, [this, id] { runCommand(id); });
+    };
+
+    for (const MainControl& c : mainControls()) {
+        QWidget* w = nullptr;
+        switch (c.kind) {
+        case ControlKind::ImageButton: {
+            auto* b = new CPngButton(this);
+            placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, c.skinKey),
+                             pictures_);
+            connectButton(b, c.id);
+            w = b;
+            break;
+        }
+        case ControlKind::Indicator:
+        case ControlKind::ArrowButton: {
+            auto* b = new CPngButton(this);
+            placeSplitButton(*b,
+                             layoutSplitButton(layout, kSkinButtonSection, c.skinKey,
+                                               kSkinButtonSection2, c.pictureKey),
+                             arrow);
+            // Indicators show a state; they are never pressed.
+            if (c.kind == ControlKind::Indicator) b->setEnabled(false);
+            connectButton(b, c.id);
+            w = b;
+            break;
+        }
+        case ControlKind::Label: {
+            auto* l = new ColorStatic(this);
+            placeRect(*l, layoutRect(layout, kSkinButtonSection, c.skinKey));
+            w = l;
+            break;
+        }
+        case ControlKind::Picture: {
+            auto* b = new CPngButton(this);
+            if (c.pictureKey) {
+                const QPixmap p = bitmap(c.pictureKey);
+                b->setImages(p, p, p, p, p);
+                placeRect(*b, layoutRect(layout, kSkinButtonSection, c.skinKey));
+            } else {
+                // Drawn by the window pictures, like an image button.
+                placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, c.skinKey),
+                                 pictures_);
+            }
+            connectButton(b, c.id);
+            w = b;
+            break;
+        }
+        case ControlKind::ColourButton: {
+            auto* b = new CSkinColorBtn(this);
+            placeRect(*b, layoutRect(layout, kSkinButtonSection, c.skinKey));
+            connectButton(b, c.id);
+            w = b;
+            break;
+        }
+        case ControlKind::Slider: {
+            auto* s = new CBitmapSlider(c.id, this);
+            s->setRange(0, 4);
+            s->setPicture(bitmap(c.pictureKey));
+            placeRect(*s, layoutRect(layout, kSkinButtonSection, c.skinKey));
+            connect(s, &CBitmapSlider::messagePosted, this,
+                    [this](quint32 m, quintptr wp, qintptr lp) { handleMessage(m, wp, lp); });
+            w = s;
+            break;
+        }
+        case ControlKind::DropDown: {
+            auto* d = new CComboBox4ListCtrl(this);
+            placeRect(*d, layoutRect(layout, kSkinButtonSection, c.skinKey));
+            connect(d, &CComboBox4ListCtrl::messagePosted, this,
+                    [this](quint32 m, quintptr wp, qintptr lp) { handleMessage(m, wp, lp); });
+            w = d;
+            break;
+        }
+        case ControlKind::NumberBox: {
+            auto* e = new QLineEdit(this);
+            e->setValidator(new QIntValidator(0, 999, e));
+            placeRect(*e, layoutRect(layout, kSkinButtonSection, c.skinKey));
+            // A colour part is at most 255.
+            connect(e, &QLineEdit::textChanged, e, [e](const QString& t) {
+                if (t.toInt() >= 256) e->setText(QStringLiteral("255"));
+            });
+            w = e;
+            break;
+        }
+        }
+        w->setObjectName(QString::fromLatin1(c.skinKey));
+        if (c.startsHidden) w->hide();
+        if (c.id != 0) controls_[c.id] = w;
+    }
+
+    for (const KeyButton& k : keyButtons()) {
+        auto* b = new CPngButton(this);
+        const std::string key = keyButtonSkinKey(k);
+        placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, key), pictures_);
+        b->setObjectName(QString::fromStdString(key));
+        connectButton(b, k.id);
+        keys_[k.id] = b;
+        controls_[k.id] = b;
+    }
+    for (int g = 0; g < 9; ++g) {
+        auto* b = new CPngButton(this);
+        const std::string key = gKeySkinKey(g + 1);
+        placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, key), pictures_);
+        b->setObjectName(QString::fromStdString(key));
+        connectButton(b, kIdGKeys[g]);
+        keys_[kIdGKeys[g]] = b;
+        controls_[kIdGKeys[g]] = b;
+    }
+
+    std::vector<int> captioned{kIdProfiles}; // its caption is the profile name
+    for (const CaptionedButton& c : captionedButtons())
+        captioned.push_back(c.id);
+    for (int id : captioned) {
+        auto* b = qobject_cast<CPngButton*>(control(id));
+        if (!b) continue;
+        b->setTextStyle(true, 10, QStringLiteral("Arial Unicode MS"), QColor(255, 255, 255),
+                        QColor(255, 130, 0), QColor(255, 155, 4), QColor(127, 127, 127),
+                        QColor(0, 100, 255));
+        // The skin draws an icon at the left of the profile and function buttons.
+        if (id != kIdOk && id != kIdCancel && id != kIdApply)
+            b->setTextMargins(b->height() * 3 / 4, 0, 0, 0);
+    }
+
+    for (int i = 1; i <= kBusyPictureCount; ++i)
+        busyPictures_.push_back(
+            QPixmap::fromImage(loadSkinPicture(QStringLiteral("jdt%1.bmp").arg(i))));
+    return true;
+}
+
+void CTavrixDlg::applyLanguage() {
+    for (const CaptionedButton& c : captionedButtons())
+        if (auto* b = qobject_cast<CPngButton*>(control(c.id))) b->setText(text(c.textKey));
+    const std::pair<int, const char*> tooltips[] = {{kIdMinimize, "MAIN_MINIMIZE_PROMPT"},
+                                                    {kIdMenu, "MAIN_MENU_PROMPT"},
+                                                    {kIdClose, "MAIN_CLOSE_PROMPT"}};
+    for (const auto& [id, key] : tooltips)
+        if (auto* b = qobject_cast<CPngButton*>(control(id))) b->setTooltip(text(key), true);
+    const std::pair<int, const char*> labels[] = {
+        {1204, "Usb"},   {1171, "Deng"},  {1172, "Light"}, {1148, "FX"},
+        {1166, "Speed"}, {1151, "Color"}, {1154, "Color"}, {1159, "Color"},
+        {1161, "JColor"}, {1173, "DC"},   {1176, "DC"},    {1163, "Tool"}};
+    for (const auto& [id, key] : labels)
+        if (auto* l = qobject_cast<QLabel*>(control(id)))
+            l->setText(QString::fromStdString(texts_.lightTextOf(key)));
+    if (auto* l = qobject_cast<QLabel*>(control(1207))) l->setText(QStringLiteral("RGB"));
+    if (auto* b = qobject_cast<CPngButton*>(control(kIdSwitch)))
+        b->setText(text("MAIN_SWITCH_FUNCTION_TEXT"));
+    setWindowTitle(text("MAIN_CAPTION"));
+    if (tray_) tray_->setToolTip(text("KEYBOARD_TRAY_DESC"));
+    if (about_) about_->applyLanguage(texts_.languageIndex());
+}
+
+QWidget* CTavrixDlg::control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+CPngButton* CTavrixDlg::keyButton(int id) const {
+    auto it = keys_.find(id);
+    return it == keys_.end() ? nullptr : it->second;
+}
+
+// ---- messages ---------------------------------------------------------------------------------
+
+void CTavrixDlg::onInit() {
+    if (QSystemTrayIcon::isSystemTrayAvailable() && !tray_) {
+        tray_ = new QSystemTrayIcon(this);
+        trayMenu_ = new QMenu(this);
+        tray_->setContextMenu(nullptr);
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) { onTrayActivated(int(r)); });
+        tray_->setToolTip(text("KEYBOARD_TRAY_DESC"));
+    } else {
+        qCInfo(lcApp) << "no tray host: the window is never hidden into the tray";
+    }
+    // The icon is kept even without a tray host, so the presence worker's choices are
+    // followed whether or not a tray shows them.
+    setTrayIcon(0, kIconNoKeyboard);
+    if (tray_) tray_->show();
+    initDone_ = true;
+    qCInfo(lcApp) << "init done";
+    if (services_.initDone) services_.initDone();
+    // Without a tray there is nothing to hide into; the window was never shown yet anyway.
+    if (tray_) hide();
+}
+
+void CTavrixDlg::onKeyboardGone() {
+    if (about_) about_->reject();
+    if (services_.cancelChildDialogs) services_.cancelChildDialogs();
+    if (QWidget* p1 = control(kIdProfile1)) p1->setFocus();
+}
+
+void CTavrixDlg::setTrayIcon(int mode, int icon) {
+    int wanted = icon;
+    if (mode == 1) {
+        wanted = kIconPlaying;
+    } else if (icon == 0) {
+        wanted = presenceIcon_;
+    } else {
+        presenceIcon_ = icon;
+    }
+    if (wanted == shownIcon_) return;
+    shownIcon_ = wanted;
+    qCInfo(lcApp, "tray icon %d", wanted);
+    if (tray_)
+        tray_->setIcon(QIcon(paths_.skinFolder + QStringLiteral("tray_%1.png").arg(wanted)));
+    emit trayIconChanged(wanted);
+}
+
+void CTavrixDlg::onTrayActivated(int reason) {
+    switch (static_cast<QSystemTrayIcon::ActivationReason>(reason)) {
+    case QSystemTrayIcon::Context: showTrayMenu(); break;
+    case QSystemTrayIcon::DoubleClick:
+        activateWindow();
+        runCommand(kCmdTrayOpen);
+        break;
+    default: break; // a single click does nothing
+    }
+}
+
+struct MenuItem {
+    int command;
+    const char* textKey;
+};
+
+namespace {
+
+// The tray menu (its first item is the default) and the menu of button 1139.
+constexpr MenuItem kTrayMenu[] = {
+    {kCmdTrayOpen, "MENU_11"}, {kCmdTrayAutostart, "MENU_AUTOSTART"}, {kCmdTrayAbout, "MENU_22"},
+    {kCmdTrayExit, "MENU_33"}};
+constexpr MenuItem kMainMenu[] = {{kCmdRestore, "MENU_1"}, {kCmdBackup, "MENU_2"}};
+
+} // namespace
+
+void CTavrixDlg::fillMenu(QMenu& menu, std::span<const MenuItem> items) {
+    menu.clear();
+    for (const MenuItem& item : items) {
+        QAction* a = menu.addAction(text(item.textKey));
+        const int id = item.command;
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+        if (id == kCmdTrayAutostart) {
+            a->setCheckable(true);
+            a->setChecked(platform::AutostartEntry().isEnabled());
+        }
+    }
+}
+
+void CTavrixDlg::fillTrayMenu(QMenu& menu) {
+    fillMenu(menu, kTrayMenu);
+    menu.setDefaultAction(menu.actions().value(0));
+}
+
+void CTavrixDlg::showTrayMenu() {
+    fillTrayMenu(*trayMenu_);
+    trayMenu_->popup(QCursor::pos());
+}
+
+void CTavrixDlg::showMainMenu() {
+    if (!mainMenu_) {
+        mainMenu_ = new QMenu(this);
+        mainMenu_->setObjectName(QStringLiteral("mainMenu"));
+    }
+    fillMenu(*mainMenu_, kMainMenu);
+    mainMenu_->popup(QCursor::pos());
+}
+
+void CTavrixDlg::toggleAutostart() {
+    const platform::AutostartEntry entry;
+    if (entry.isEnabled()) {
+        if (!entry.disable()) qCWarning(lcApp) << "cannot remove" << entry.path();
+        return;
+    }
+    // The link on PATH (/usr/bin/tavrix) when it leads here, so the entry survives the program
+    // folder changing with an update; else this program's own path.
+    QString program = QCoreApplication::applicationFilePath();
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("tavrix"));
+    if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        program = onPath;
+    if (!entry.enable(program)) qCWarning(lcApp) << "cannot write" << entry.path();
+}
+
+QMessageBox* CTavrixDlg::keyboardAccessPrompt() const {
+    return accessPrompt_;
+}
+
+void CTavrixDlg::warnKeyboardAccess(const QString& node) {
+    if (accessPrompt_) accessPrompt_->close();
+    accessPrompt_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrix"),
+                                    QString::fromStdString(platform::keyboardAccessMessage(node.toStdString())),
+                                    QMessageBox::Ok);
+    accessPrompt_->setObjectName(QStringLiteral("keyboardAccessPrompt"));
+    accessPrompt_->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: the tray and the window stay usable, e.g. for the help page it points to.
+    accessPrompt_->setWindowModality(Qt::NonModal);
+    accessPrompt_->show();
+}
+
+// ---- visibility -------------------------------------------------------------------------------
+
+void CTavrixDlg::openWindow() {
+    const int present = services_.presentCount ? services_.presentCount() : 0;
+    if (present <= 0) {
+        qCInfo(lcApp) << "open without a keyboard";
+        // Not modal: the window keeps answering other copies and the keyboard meanwhile.
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text("MAIN_NO_DEVICE_PROMPT"),
+                                    QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("noKeyboardPrompt"));
+        box->show();
+        return;
+    }
+    setTaskbarEntry(true);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CTavrixDlg::hideWindow() {
+    // Without a tray host a hidden window could not be found again: minimise instead.
+    if (!tray_ && isVisible()) {
+        minimise();
+        return;
+    }
+    hide();
+    setTaskbarEntry(false);
+}
+
+void CTavrixDlg::setTaskbarEntry(bool on) {
+    // A tool window has no taskbar entry. The type is swapped whole: the type bits overlap, so
+    // clearing Qt::Tool alone would leave no window type at all. Changing the type of a shown
+    // window hides it, so this is done only while hidden or right before showing.
+    const Qt::WindowType wanted = on ? Qt::Dialog : Qt::Tool;
+    if (windowType() == wanted) return;
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | wanted);
+}
+
+void CTavrixDlg::minimise() {
+    showMinimized();
+}
+
+void CTavrixDlg::showEvent(QShowEvent* event) {
+    // Nothing may show the window before INIT; shown by accident, it hides again at once.
+    if (!initDone_) {
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    } else {
+        qCInfo(lcApp) << "window shown";
+        previewTimer_.start(kPreviewFirstMs);
+    }
+    CBaseDialog::showEvent(event);
+}
+
+void CTavrixDlg::hideEvent(QHideEvent* event) {
+    // Hidden, the window does no work of its own: the preview tick only runs while it shows.
+    previewTimer_.stop();
+    if (initDone_) qCInfo(lcApp) << "window hidden";
+    CBaseDialog::hideEvent(event);
+}
+
+void CTavrixDlg::previewTimeout() {
+    if (services_.previewTick) services_.previewTick();
+    if (isVisible()) previewTimer_.start(kPreviewStepMs);
+}
+
+void CTavrixDlg::closeEvent(QCloseEvent* event) {
+    if (shuttingDown_) {
+        CBaseDialog::closeEvent(event);
+        return;
+    }
+    // The window's close command is Cancel.
+    event->ignore();
+    runCommand(kIdCancel);
+}
+
+void CTavrixDlg::reject() {
+    if (shuttingDown_) CBaseDialog::reject();
+}
+
+void CTavrixDlg::accept() {
+    if (shuttingDown_) CBaseDialog::accept();
+}
+
+void CTavrixDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        openHelp();
+        return;
+    }
+    CBaseDialog::keyPressEvent(event);
+}
+
+bool CTavrixDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget))) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // The dialog never closes on Enter or Escape.
+    if (isEnterOrEscape(key)) return true;
+    // The arrows would change the lighting mode under the person's hands.
+    if (isArrowKey(key) && control(kIdModeList) && widget == control(kIdModeList)) return true;
+    return false;
+}
+
+// ---- Apply and the busy indicator ---------------------------------------------------------------
+
+void CTavrixDlg::setApplyEnabled(bool on) {
+    pending_ = on;
+    if (QWidget* b = control(kIdApply)) b->setEnabled(on);
+}
+
+void CTavrixDlg::applyChanges() {
+    if (applyRunning_) return; // one Apply at a time; the running one sends the same data
+    applyRunning_ = true;
+    showBusy(true);
+    auto finish = [this](bool stillPending) {
+        applyRunning_ = false;
+        setApplyEnabled(stillPending);
+        // Visible a moment after the send, so even a quick Apply shows it happened.
+        QTimer::singleShot(100, this, [this] {
+            if (!applyRunning_) showBusy(false);
+        });
+        qCInfo(lcApp) << "apply finished, pending" << stillPending;
+        emit applyFinished(stillPending);
+    };
+    if (!services_.apply || !pending_) {
+        // Without pending changes nothing is written; only the indicator flashes.
+        QMetaObject::invokeMethod(
+            this, [this, finish] { finish(pending_); }, Qt::QueuedConnection);
+        return;
+    }
+    services_.apply([this, finish](bool stillPending) {
+        QMetaObject::invokeMethod(this, [finish, stillPending] { finish(stillPending); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void CTavrixDlg::showBusy(bool on) {
+    auto* busy = qobject_cast<CPngButton*>(control(kIdBusyIndicator));
+    if (on) {
+        busyStep_ = 0;
+        if (busy && !busyPictures_.empty()) {
+            const QPixmap& p = busyPictures_[0];
+            busy->setImages(p, p, p, p, p);
+            busy->show();
+        }
+        busyTimer_.start();
+    } else {
+        busyTimer_.stop();
+        if (busy) busy->hide();
+    }
+}
+
+void CTavrixDlg::stepBusy() {
+    busyStep_ = (busyStep_ + 1) % kBusyPictureCount;
+    auto* busy = qobject_cast<CPngButton*>(control(kIdBusyIndicator));
+    if (busy && busyStep_ < static_cast<int>(busyPictures_.size())) {
+        const QPixmap& p = busyPictures_[busyStep_];
+        busy->setImages(p, p, p, p, p);
+    }
+}
+
+bool CTavrixDlg::busyShown() const {
+    QWidget* busy = control(kIdBusyIndicator);
+    return busy && !busy->isHidden();
+}
+
+bool CTavrixDlg::timerRunning(int timerId) const {
+    switch (timerId) {
+    case kTimerBusy: return busyTimer_.isActive();
+    case kTimerLighting: return lightingTimer_.isActive();
+    case kTimerPreview: return previewTimer_.isActive();
+    default: return false;
+    }
+}
+
+// ---- About, help, language -------------------------------------------------------------------
+
+void CTavrixDlg::showAbout() {
+    if (!about_) {
+        about_ = new CAboutDlg(texts_, webLink_, this);
+        connect(about_, &CAboutDlg::helpRequested, this, &CTavrixDlg::openHelp);
+    }
+    about_->show();
+    about_->raise();
+    about_->applyLanguage(texts_.languageIndex());
+}
+
+void CTavrixDlg::openHelp() {
+    platform::openDocument(paths_.helpFolder + QStringLiteral("index.html"));
+}
+
+void CTavrixDlg::languageReset() {
+    CIniFile file(platform::toPath(paths_.skinFolder + QStringLiteral("language.ini")));
+    file.writeString("language", "language", "0");
+    if (services_.reloadLighting) services_.reloadLighting();
+    if (tray_) tray_->setToolTip(text("KEYBOARD_TRAY_DESC"));
+    update();
+}
+
+// ---- shutDown ---------------------------------------------------------------------------------
+
+void CTavrixDlg::shutDown() {
+    if (shuttingDown_) return;
+    shuttingDown_ = true;
+    qCInfo(lcApp) << "shutDown";
+    hide();
+    if (about_) about_->reject();
+    if (services_.cancelChildDialogs) services_.cancelChildDialogs();
+    if (lock_) lock_->release();
+    if (events_) events_->close();
+    if (tray_) {
+        tray_->hide();
+        delete tray_;
+        tray_ = nullptr;
+    }
+    setApplyEnabled(false);
+    if (services_.releaseStore) services_.releaseStore();
+    busyTimer_.stop();
+    lightingTimer_.stop();
+    previewTimer_.stop();
+    done(QDialog::Rejected);
+}
+
+} // namespace tavrix::app

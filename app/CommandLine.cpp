@@ -1,0 +1,51 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavrix::app {
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+    const std::string other(b);
+    return a.size() == other.size() &&
+           std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+bool CommandLine::has(Switch s) const {
+    return std::find(switches.begin(), switches.end(), s) != switches.end();
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    for (const std::string& arg : args) {
+        if (equalsIgnoringCase(arg, "/Kill"))
+            line.switches.push_back(CommandLine::Switch::Kill);
+        else if (equalsIgnoringCase(arg, "/Start"))
+            line.switches.push_back(CommandLine::Switch::Start);
+        else if (arg == "--simulate")
+            line.simulate = true;
+        else if (arg == "--version")
+            line.version = true;
+        else if (arg == "--help" || arg == "-h")
+            line.help = true;
+    }
+    return line;
+}
+
+std::string commandLineHelp() {
+    return "usage: tavrix [/Start] [/Kill] [--simulate] [--version] [--help]\n"
+           "  /Start      run hidden in the notification area; the window opens from the tray\n"
+           "  /Kill       end the running copy and exit\n"
+           "  --simulate  use the virtual keyboard (tavrix-vkbd; started when none answers)\n"
+           "  --version   print the version and exit\n"
+           "  --help      print this text and exit\n";
+}
+
+} // namespace tavrix::app

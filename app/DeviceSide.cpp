@@ -1,0 +1,183 @@
+#include "app/DeviceSide.h"
+
+#include "app/AppLog.h"
+#include "app/MainWindowIds.h"
+#include "base/TextLookup.h"
+#include "lighting/InfoBlockAccess.h"
+#include "lighting/InfoBlockProfileCache.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace tavrix::app {
+
+DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
+                       Prompts& prompts, const TextLookup& texts, std::string dataFolder)
+    : window_(window), texts_(texts), presence_(*this) {
+    initStore(store_);
+    bridge_ = std::make_unique<device::DeviceBridge>(library, &presence_);
+    infoBlock_ = std::make_unique<lighting::InfoBlockAccess>(*bridge_);
+    activeProfile_ = std::make_unique<lighting::InfoBlockProfileCache>(*infoBlock_);
+    presence_.attach(*bridge_, activeProfile_.get());
+    profiles_ = std::make_unique<OnBoardProfiles>(
+        store_, pending_,
+        ProfileDevice{*bridge_, *activeProfile_, [this] { return presence_.reference(); }},
+        *this, prompts, texts, std::move(dataFolder));
+    // The Apply button and the pending flag are one state; the model owns it.
+    pending_.setListener([this](bool pending) {
+        queue([w = &window_, pending] { w->setApplyEnabled(pending); });
+    });
+}
+
+DeviceSide::~DeviceSide() {
+    close();
+}
+
+void DeviceSide::close() {
+    closing_ = true;
+}
+
+template <typename F>
+void DeviceSide::queue(F f) {
+    QMetaObject::invokeMethod(&window_, std::move(f), Qt::QueuedConnection);
+}
+
+int DeviceSide::bringUp() {
+    return bridge_->bringUp();
+}
+
+MainWindowServices DeviceSide::services() {
+    MainWindowServices s;
+    s.presentCount = [this] { return presence_.presentCount(); };
+    s.initDone = [this] {
+        presence_.setInitDone();
+        // INIT builds the profile menu and the caption of the profile button.
+        worker_.post([this] { profiles_->rebuildProfileMenu(true); });
+    };
+    s.apply = [this](std::function<void(bool)> done) {
+        worker_.post([this, done = std::move(done)] {
+            profiles_->applyChanges();
+            done(pending_.pending());
+        });
+    };
+    s.releaseStore = [this] {
+        close();
+        std::scoped_lock storeLock(store_.lock);
+        initStore(store_);
+        std::scoped_lock snapshotLock(store_.snapshot.lock);
+        store_.snapshot.macros.clear();
+    };
+    return s;
+}
+
+void DeviceSide::addCommands(CommandTable& commands) {
+    const int profileButtons[3] = {kIdProfile1, kIdProfile2, kIdProfile3};
+    for (int k = 0; k < 3; ++k)
+        commands.add(profileButtons[k], [this, k](int) {
+            worker_.post([this, k] { profiles_->profileButtonClicked(k); });
+        });
+    auto menuCommand = [this](int id) {
+        worker_.post([this, id] { profiles_->menuCommand(id); });
+    };
+    commands.addRange(kCmdProfileMenuFirst, kCmdProfileMenuLast, menuCommand);
+    commands.add(kCmdRestore, menuCommand);
+    commands.add(kCmdBackup, menuCommand);
+    // The profile menu at the pointer; its items come from the last rebuild.
+    commands.add(kIdProfileMenu, [this](int) {
+        worker_.post([this] { profiles_->rebuildProfileMenu(false); });
+        queue([this] {
+            auto* menu = window_.findChild<QMenu*>(QStringLiteral("profileMenu"));
+            if (menu) menu->popup(QCursor::pos());
+        });
+    });
+}
+
+// ---- PresenceHost -----------------------------------------------------------------------------
+
+void DeviceSide::keyboardDataAvailable() {
+    if (closing_) return;
+    // The reload waits for the keyboard: it runs here, on the presence worker; the window
+    // only gets the redraws.
+    const int active = profiles_->handleProf();
+    qCInfo(lcApp, "profiles reloaded, active profile %d", active);
+}
+
+void DeviceSide::keyboardGone() {
+    qCInfo(lcApp) << "keyboard gone";
+    if (closing_) return;
+    window_.sendMessage(kMsgKeyboardGone);
+}
+
+void DeviceSide::hideWindow() {
+    queue([w = &window_] { w->hideWindow(); });
+}
+
+void DeviceSide::openWindow() {
+    window_.postMessage(kMsgOpen, kTagOpen);
+}
+
+void DeviceSide::showTrayIcon(int iconId) {
+    // The presence worker already keeps the remembered icon; 142 is never remembered.
+    const int mode = iconId == device::kTrayIconPlaying ? 1 : 0;
+    queue([w = &window_, mode, iconId] { w->setTrayIcon(mode, mode == 1 ? 0 : iconId); });
+}
+
+void DeviceSide::bankChanged(int bank) {
+    qCInfo(lcApp, "bank %c", bank == 0 ? 'A' : 'B');
+    window_.postMessage(kMsgBank, kTagBank);
+}
+
+void DeviceSide::lightingChanged() {
+    queue([w = &window_] { w->startLightingReread(); });
+}
+
+void DeviceSide::notice(std::string_view languageKey) {
+    const QString text = QString::fromStdString(texts_.text(languageKey));
+    queue([w = &window_, text] {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, w);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
+}
+
+// ---- ProfileWindow ----------------------------------------------------------------------------
+
+void DeviceSide::profileMenuChanged(const ProfileMenu& menu) {
+    queue([this, menu] {
+        auto* popup = window_.findChild<QMenu*>(QStringLiteral("profileMenu"));
+        if (!popup) {
+            popup = new QMenu(&window_);
+            popup->setObjectName(QStringLiteral("profileMenu"));
+        }
+        popup->clear();
+        for (const ProfileMenuItem& item : menu.items) {
+            if (item.separator()) {
+                popup->addSeparator();
+                continue;
+            }
+            QAction* a = popup->addAction(QString::fromStdString(item.text));
+            a->setCheckable(true);
+            a->setChecked(item.checked);
+            const int id = item.id;
+            QObject::connect(a, &QAction::triggered, &window_,
+                             [this, id] { window_.runCommand(id); });
+        }
+        if (auto* b = qobject_cast<CPngButton*>(window_.control(kIdProfiles))) {
+            b->setText(QString::fromStdString(menu.caption));
+            b->setTooltip(QString::fromStdString(menu.tooltip), true);
+        }
+    });
+}
+
+void DeviceSide::profileButtonsChanged(int profile) {
+    queue([this, profile] {
+        const auto pressed = profileButtonsPressed(profile);
+        const int ids[3] = {kIdProfile1, kIdProfile2, kIdProfile3};
+        for (int k = 0; k < 3; ++k)
+            if (auto* b = qobject_cast<CPngButton*>(window_.control(ids[k])))
+                b->setChosen(pressed[k]);
+    });
+}
+
+} // namespace tavrix::app

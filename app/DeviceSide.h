@@ -1,0 +1,93 @@
+// The keyboard side of the running program: the bridge to the device library, the presence
+// worker, the store with its pending changes and the on-board profile operations, wired to
+// the main window. The window's effects of each (tray icon, open, hide, the profile buttons
+// and menu, the Apply button) reach it as queued calls; what may wait for the keyboard runs
+// on the presence worker or on this object's device worker, never on the window's thread.
+#pragma once
+
+#include "app/CTavrixDlg.h"
+#include "device/ApplyChanges.h"
+#include "device/DeviceBridge.h"
+#include "device/KeyboardPresence.h"
+#include "device/PresenceHost.h"
+#include "device/SerialWorker.h"
+#include "profiles/OnBoardProfiles.h"
+#include "profiles/PendingChanges.h"
+#include "profiles/ProfileMenu.h"
+#include "profiles/ProfileStore.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace tavrix {
+class Prompts;
+class TextLookup;
+namespace lighting {
+class InfoBlockAccess;
+class InfoBlockProfileCache;
+} // namespace lighting
+} // namespace tavrix
+
+namespace tavrix::app {
+
+class DeviceSide final : public device::PresenceHost, public ProfileWindow {
+public:
+    DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library, Prompts& prompts,
+               const TextLookup& texts, std::string dataFolder);
+    ~DeviceSide() override;
+
+    // Brings the bridge up; the count found goes to the presence worker. Returns it.
+    int bringUp();
+    // "/Start": the window never opens by itself.
+    void suppressAutoOpen() { presence_.setAutoOpenSuppressed(); }
+    // The services the window calls, and the commands this side answers.
+    MainWindowServices services();
+    void addCommands(CommandTable& commands);
+    // The window is going away: nothing more is shown or waited for.
+    void close();
+
+    int presentCount() const { return presence_.presentCount(); }
+
+    // ---- device::PresenceHost (presence worker and library thread)
+    void keyboardDataAvailable() override;
+    void keyboardGone() override;
+    void hideWindow() override;
+    void openWindow() override;
+    void showTrayIcon(int iconId) override;
+    void bankChanged(int bank) override;
+    void lightingChanged() override;
+    void notice(std::string_view languageKey) override;
+
+    // ---- ProfileWindow (device worker and presence worker)
+    bool editorOpen() const override { return false; }
+    bool managerHasUnappliedChanges() const override { return false; }
+    void managerSwitched(int) override {}
+    void refreshKeyButtons() override {}
+    void profileMenuChanged(const ProfileMenu& menu) override;
+    void profileButtonsChanged(int profile) override;
+    void lightingShowProfile(int) override {}
+    void lightingReload() override {}
+
+private:
+    // Runs `f` on the window's thread later (never waits).
+    template <typename F>
+    void queue(F f);
+
+    CTavrixDlg& window_;
+    const TextLookup& texts_;
+    std::atomic<bool> closing_{false};
+    ProfileStore store_;
+    PendingChanges pending_;
+    // Declared before the bridge: the bridge goes first, so no event arrives at a presence
+    // worker that is ending.
+    device::KeyboardPresence presence_;
+    std::unique_ptr<device::DeviceBridge> bridge_;
+    std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
+    std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;
+    std::unique_ptr<OnBoardProfiles> profiles_;
+    // Switches, Apply, Backup and Restore, one at a time; goes first of all.
+    device::SerialWorker worker_;
+};
+
+} // namespace tavrix::app

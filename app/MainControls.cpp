@@ -1,0 +1,170 @@
+#include "app/MainControls.h"
+
+#include "app/MainWindowIds.h"
+
+#include <array>
+#include <cstdio>
+
+namespace tavrix::app {
+
+namespace {
+
+using K = ControlKind;
+
+// Ids of controls the lighting panel keeps hidden are listed all the same: they are laid out
+// and refreshed from the lighting record even though no path shows them.
+constexpr MainControl kControls[] = {
+    // title bar and window buttons
+    {kIdWebLink, "QUENDA_LINK", K::ImageButton},
+    {0, "QUENDA_VER", K::ImageButton},
+    {kIdMenu, "CONTROL_MENU", K::ImageButton},
+    {kIdHelp, "CONTROL_HELP", K::ImageButton},
+    {kIdMinimize, "CONTROL_MINIMIZE", K::ImageButton},
+    {kIdClose, "CONTROL_CLOSE", K::ImageButton},
+    {kIdOk, "CONTROL_OK", K::ImageButton},
+    {kIdCancel, "CONTROL_CANCEL", K::ImageButton},
+    {kIdApply, "CONTROL2_APPLY", K::ImageButton},
+    // profiles and key functions
+    {kIdProfile1, "FUNC_PROFILE1", K::ImageButton},
+    {kIdProfile2, "FUNC_PROFILE2", K::ImageButton},
+    {kIdProfile3, "FUNC_PROFILE3", K::ImageButton},
+    {kIdProfiles, "FUNC_PROFILES", K::ImageButton},
+    {kIdMacro, "FUNC_MACRO", K::ImageButton},
+    {kIdRestoreDefaults, "FUNC_DEFAULT", K::ImageButton},
+    {kIdSwitch, "FUNC_SWITCH", K::ImageButton, nullptr, true},
+    {kIdFn, "KEY_FN", K::ImageButton},
+    // indicators
+    {kIdLockCaps, "LOCK_CAPS", K::ImageButton},
+    {kIdLockNum, "LOCK_NUM", K::ImageButton},
+    {kIdLockScroll, "LOCK_SCROLL", K::ImageButton},
+    {kIdBankIndicator, "LOCK_AB", K::Indicator, "LOCK_AB0"},
+    {kIdFlip0, "FLIP_0", K::Indicator, "FLIP_00"},
+    {kIdFlip1, "FLIP_1", K::ImageButton},
+    {kIdFlip2, "FLIP_2", K::ImageButton},
+    {0, "LEFT_ARROW", K::ArrowButton, "DOWN_ARROW_LEFT1"},
+    {0, "RIGHT_ARROW", K::ArrowButton, "DOWN_ARROW_RIGHT1"},
+    // report rate
+    {kIdReportRate[0], "FUNC_REPORT1", K::ImageButton},
+    {kIdReportRate[1], "FUNC_REPORT2", K::ImageButton},
+    {kIdReportRate[2], "FUNC_REPORT3", K::ImageButton},
+    {kIdReportRate[3], "FUNC_REPORT4", K::ImageButton},
+    {1204, "CONTROL_UsbStatic", K::Label},
+    // brand links
+    {kIdBrandSite, "CONTROL_Network", K::Picture},
+    {kIdBrandFacebook, "CONTROL_Facebook", K::Picture},
+    {kIdBrandTwitter, "CONTROL_twitter", K::Picture},
+    // lighting panel: switch, mode, brightness, speed, direction
+    {1171, "CONTROL_DengStatic", K::Label},
+    {1167, "CONTROL_DengStaPic", K::Picture, "dengup.bmp"},
+    {kIdModeList, "CONTROL_XGcombox", K::DropDown, nullptr, true},
+    {1172, "CONTROL_LightStatic", K::Label, nullptr, true},
+    {kIdBrightnessSlider, "CONTROL_LightSlider", K::Slider, "4.bmp", true},
+    {1166, "CONTROL_SpeedStatic", K::Label, nullptr, true},
+    {kIdSpeedSlider, "CONTROL_SpeedSlider", K::Slider, "12.bmp", true},
+    {1148, "CONTROL_BLFXStatic", K::Label, nullptr, true},
+    {1149, "CONTROL_BLFXLStaPic", K::Picture, "leftup.bmp", true},
+    {1150, "CONTROL_BLFXRStaPic", K::Picture, "rightup.bmp", true},
+    // colour groups
+    {1154, "CONTROL_HXysStatic", K::Label, nullptr, true},
+    {1155, "CONTROL_HXysButton", K::ColourButton, nullptr, true},
+    {1173, "CONTROL_HXsjsStatic", K::Label, nullptr, true},
+    {1156, "CONTROL_HXsjsStaPic", K::Picture, "sjsup.bmp", true},
+    {1151, "CONTROL_FYYSStatic", K::Label, nullptr, true},
+    {1152, "CONTROL_FYYSButton", K::ColourButton, nullptr, true},
+    {1176, "CONTROL_FYSJSStatic", K::Label, nullptr, true},
+    {1175, "CONTROL_FYSJSStaPic", K::Picture, "sjsup.bmp", true},
+    {1194, "CONTROL_HONGPIC", K::Picture, "hong.bmp", true},
+    {1195, "CONTROL_HUANGPIC", K::Picture, "huang.bmp", true},
+    {1196, "CONTROL_LVPIC", K::Picture, "lv.bmp", true},
+    {1197, "CONTROL_LANPIC", K::Picture, "lan.bmp", true},
+    // user modes
+    {1159, "CONTROL_USERysStatic", K::Label, nullptr, true},
+    {1160, "CONTROL_USERysButton", K::ColourButton, nullptr, true},
+    {1161, "CONTROL_USERjsStatic", K::Label, nullptr, true},
+    {1162, "CONTROL_USERjsButton", K::ColourButton, nullptr, true},
+    {1163, "CONTROL_USERgjStatic", K::Label, nullptr, true},
+    {1164, "CONTROL_USERgjStaPic1", K::Picture, "user1up.bmp", true},
+    {1165, "CONTROL_USERgjStaPic2", K::Picture, "user2up.bmp", true},
+    {1198, "CONTROL_umCombo", K::DropDown, nullptr, true},
+    // busy indicator of Apply
+    {kIdBusyIndicator, "CONTROL_JDTStatic", K::Picture, "jdt1.bmp", true},
+    // dormant controls: laid out, never shown
+    {1207, "CONTROL_RGBStatic", K::Label, nullptr, true},
+    {1157, "CONTROL_JTysStatic", K::Label, nullptr, true},
+    {1158, "CONTROL_JTysButton", K::ColourButton, nullptr, true},
+    {1180, "CONTROL_FYCFStatic", K::Label, nullptr, true},
+    {1181, "CONTROL_FYdjcfStatic", K::Label, nullptr, true},
+    {1182, "CONTROL_FYdjcfStaPic", K::Picture, "sjsup.bmp", true},
+    {1183, "CONTROL_FYggcfStatc", K::Label, nullptr, true},
+    {1184, "CONTROL_FYggcfStaPic", K::Picture, "sjsup.bmp", true},
+    {1186, "CONTROL_TSysStatic", K::Label, nullptr, true},
+    {1187, "CONTROL_TSysButton", K::ColourButton, nullptr, true},
+    {1188, "CONTROL_TSsjsStatic", K::Label, nullptr, true},
+    {1189, "CONTROL_TSsjsStaPic", K::Picture, "sjsup.bmp", true},
+    {1190, "CONTROL_CDysStatic", K::Label, nullptr, true},
+    {1191, "CONTROL_CDysButton", K::ColourButton, nullptr, true},
+    {1192, "CONTROL_CDsjsStatic", K::Label, nullptr, true},
+    {1193, "CONTROL_CDsjsStaPic", K::Picture, "sjsup.bmp", true},
+    {1211, "CONTROL_Color1", K::Picture, "Color1.bmp", true},
+    {1212, "CONTROL_Color2", K::Picture, "Color2.bmp", true},
+    {1213, "CONTROL_Color3", K::Picture, "Color3.bmp", true},
+    {1214, "CONTROL_Color4", K::Picture, "Color4.bmp", true},
+    {1215, "CONTROL_Color5", K::Picture, "Color5.bmp", true},
+    {1216, "CONTROL_Color6", K::Picture, "Color6.bmp", true},
+    {1217, "CONTROL_Color7", K::Picture, "Color7.bmp", true},
+    {1218, "CONTROL_Color8", K::Picture, "Color8.bmp", true},
+    {1208, "COLOR_R", K::NumberBox, nullptr, true},
+    {1209, "COLOR_G", K::NumberBox, nullptr, true},
+    {1210, "COLOR_B", K::NumberBox, nullptr, true},
+};
+
+constexpr KeyButton kKeys[] = {
+    {1058, 0x01E}, {1075, 0x030}, {1073, 0x02E}, {1060, 0x020}, {1046, 0x012}, {1061, 0x021},
+    {1062, 0x022}, {1063, 0x023}, {1051, 0x017}, {1064, 0x024}, {1065, 0x025}, {1066, 0x026},
+    {1077, 0x032}, {1076, 0x031}, {1052, 0x018}, {1053, 0x019}, {1044, 0x010}, {1047, 0x013},
+    {1059, 0x01F}, {1048, 0x014}, {1050, 0x016}, {1074, 0x02F}, {1045, 0x011}, {1072, 0x02D},
+    {1049, 0x015}, {1071, 0x02C}, {1030, 0x002}, {1031, 0x003}, {1032, 0x004}, {1033, 0x005},
+    {1034, 0x006}, {1035, 0x007}, {1036, 0x008}, {1037, 0x009}, {1038, 0x00A}, {1039, 0x00B},
+    {1070, 0x01C}, {1022, 0x001}, {1043, 0x00E}, {1056, 0x00F}, {1090, 0x039}, {1040, 0x00C},
+    {1041, 0x00D}, {1054, 0x01A}, {1055, 0x01B}, {1042, 0x02B}, {1067, 0x027}, {1068, 0x028},
+    {1029, 0x029}, {1078, 0x033}, {1079, 0x034}, {1080, 0x035}, {1010, 0x03B}, {1011, 0x03C},
+    {1012, 0x03D}, {1013, 0x03E}, {1014, 0x03F}, {1015, 0x040}, {1023, 0x041}, {1024, 0x042},
+    {1025, 0x043}, {1026, 0x044}, {1027, 0x057}, {1028, 0x058}, {1091, 0x137}, {1093, 0x045},
+    {1094, 0x152}, {1097, 0x153}, {1095, 0x147}, {1098, 0x14F}, {1096, 0x149}, {1099, 0x151},
+    {1103, 0x148}, {1101, 0x150}, {1100, 0x14B}, {1102, 0x14D}, {1092, 0x046}, {1069, 0x03A},
+    {1088, 0x15D}, {1083, 0x01D}, {1089, 0x11D}, {1082, 0x02A}, {1081, 0x036}, {1085, 0x038},
+    {1086, 0x138}, {1084, 0x15B}, {1087, 0x15C}, {1115, 0x04F}, {1116, 0x050}, {1117, 0x051},
+    {1112, 0x04B}, {1113, 0x04C}, {1114, 0x04D}, {1108, 0x047}, {1109, 0x048}, {1110, 0x049},
+    {1120, 0x052}, {1104, 0x145}, {1118, 0x11C}, {1119, 0x053}, {1105, 0x135}, {1106, 0x037},
+    {1107, 0x04A}, {1111, 0x04E}, {1199, 0x056},
+};
+static_assert(std::size(kKeys) == 105);
+
+constexpr CaptionedButton kCaptions[] = {
+    {kIdProfile1, "PROFILE_1"},        {kIdProfile2, "PROFILE_2"},
+    {kIdProfile3, "PROFILE_3"},        {kIdMacro, "PROFILE_MACRO"},
+    {kIdRestoreDefaults, "PROFILE_DEFAULT"}, {kIdOk, "PROFILE_OK"},
+    {kIdCancel, "PROFILE_CANCLE"},     {kIdApply, "PROFILE_APPLY"},
+};
+
+} // namespace
+
+std::span<const MainControl> mainControls() {
+    return kControls;
+}
+
+std::span<const KeyButton> keyButtons() {
+    return kKeys;
+}
+
+std::string keyButtonSkinKey(const KeyButton& button) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "KEY_%03X", static_cast<unsigned>(keyRowFromCode(button.code)));
+    return buf;
+}
+
+std::span<const CaptionedButton> captionedButtons() {
+    return kCaptions;
+}
+
+} // namespace tavrix::app

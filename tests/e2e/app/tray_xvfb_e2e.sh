@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# On a real X display (run under xvfb-run) with trayer as the tray host: tavrix --simulate
+# embeds its icon in the tray and maps its window, and tavrix /Kill ends it.
+# Usage: xvfb-run -a tray_xvfb_e2e.sh BIN_FOLDER
+set -u
+bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../e2e_common.sh"
+export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="tavrix.app.info=true" XDG_CONFIG_HOME=$work/config
+# LeakSanitizer reports memory kept inside libdbus and fontconfig under xcb, not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+app=
+tray=
+stop() { # PID: TERM, then KILL when it does not end
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 40); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+stop_all() {
+  [ -n "$app" ] && stop "$app"
+  [ -n "$tray" ] && stop "$tray"
+  [ -n "$server" ] && stop "$server"
+  server=
+  cleanup
+}
+trap stop_all EXIT
+
+"$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
+  >"$work/serve.log" 2>&1 &
+server=$!
+
+trayer --edge top --align right --widthtype request --height 32 --expand true \
+  --transparent false >"$work/trayer.log" 2>&1 &
+tray=$!
+# The tray host owns the system tray selection once it runs.
+tray_ready() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
+for _ in $(seq 200); do tray_ready && break; sleep 0.05; done
+tray_ready
+check "trayer runs as the tray host" $? "$(cat "$work/trayer.log")"
+panel=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
+before=$(xwininfo -id "$panel" -tree 2>/dev/null | grep -c '0x')
+
+"$bin/tavrix" --simulate >"$work/app.log" 2>&1 &
+app=$!
+
+mapped=
+for _ in $(seq 400); do
+  mapped=$(xdotool search --onlyvisible --name '^Tavrix Keyboard Settings$' 2>/dev/null | head -1)
+  [ -n "$mapped" ] && break
+  sleep 0.05
+done
+[ -n "$mapped" ]
+check "the window is mapped" $? "$(cat "$work/app.log")"
+
+embedded=1
+for _ in $(seq 200); do
+  after=$(xwininfo -id "$panel" -tree 2>/dev/null | grep -c '0x')
+  [ "$after" -gt "$before" ] && { embedded=0; break; }
+  sleep 0.05
+done
+check "the tray icon is embedded in trayer" $embedded "before=$before after=${after:-?}"
+grep -q "tray icon 141" "$work/app.log"
+check "the tray shows the keyboard icon" $? "$(cat "$work/app.log")"
+
+if [ -n "$mapped" ] && [ -n "${TAVRIX_SHOT:-}" ]; then
+  import -window root "$TAVRIX_SHOT" 2>/dev/null
+fi
+
+timeout 30 "$bin/tavrix" /Kill >"$work/kill.log" 2>&1
+rc=$?
+[ "$rc" = 0 ]
+check "tavrix /Kill exits 0" $? "rc=$rc $(cat "$work/kill.log")"
+ended=1
+for _ in $(seq 200); do
+  kill -0 "$app" 2>/dev/null || { wait "$app"; ended=$?; break; }
+  sleep 0.05
+done
+app=
+check "the running copy ended with 0" $ended "$(cat "$work/app.log")"
+
+echo "passed $passed, failed $failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,55 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+using tavrix::app::CommandLine;
+using tavrix::app::parseCommandLine;
+using S = CommandLine::Switch;
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<S> switches;
+    bool simulate;
+    bool version;
+    bool help;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineTest, ReadsTheSwitches) {
+    const LineCase& c = GetParam();
+    const CommandLine line = parseCommandLine(c.args);
+    EXPECT_EQ(line.switches, c.switches);
+    EXPECT_EQ(line.simulate, c.simulate);
+    EXPECT_EQ(line.version, c.version);
+    EXPECT_EQ(line.help, c.help);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineTest,
+    ::testing::Values(
+        LineCase{"empty", {}, {}, false, false, false},
+        LineCase{"killAsWritten", {"/Kill"}, {S::Kill}, false, false, false},
+        LineCase{"killAnyCase", {"/KILL"}, {S::Kill}, false, false, false},
+        LineCase{"killLower", {"/kill"}, {S::Kill}, false, false, false},
+        LineCase{"startMixedCase", {"/sTaRt"}, {S::Start}, false, false, false},
+        LineCase{"orderKept", {"/start", "/kill"}, {S::Start, S::Kill}, false, false, false},
+        LineCase{"othersIgnored", {"foo", "/Killer", "-kill", "/Start2", "Kill"}, {}, false,
+                 false, false},
+        LineCase{"simulateWithStart", {"--simulate", "/Start"}, {S::Start}, true, false, false},
+        LineCase{"ourOptionsExact", {"--SIMULATE", "--Version"}, {}, false, false, false},
+        LineCase{"version", {"--version"}, {}, false, true, false},
+        LineCase{"help", {"--help"}, {}, false, false, true},
+        LineCase{"shortHelp", {"-h"}, {}, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineHelpTest, NamesEverySwitch) {
+    const std::string help = tavrix::app::commandLineHelp();
+    for (const char* word : {"/Start", "/Kill", "--simulate", "--version", "--help"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+} // namespace
