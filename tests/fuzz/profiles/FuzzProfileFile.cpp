@@ -1,10 +1,12 @@
-// Profile files from anywhere. Every input is checked and decoded in memory, loaded into a
-// store from memory, and what decodes must build into an image that decodes to the same
-// content. One input in kFileShare also goes through a real file: the validity test and the
-// loader on the file must agree with the in-memory load, and a loaded store written back must
-// load again to the same content. The file trip costs a folder, two writes and three reads, so
-// doing it for every input would leave the decoder, the richest format of all, the least
-// fuzzed.
+// Profile files from anywhere. Every input is loaded into a store from memory, which must
+// agree with the validity test, and what loads must build into an image that decodes to the
+// same content. Each step decodes once: the load is the decode, and the build works on the
+// store as a writer would. One input in kDeepShare is also decoded on its own, away from any
+// store, and must give what the store holds; and one in kDeepShare goes through a real file:
+// the validity test and the loader on the file must agree with the in-memory load, and a
+// loaded store written back must load again to the same content. The file trip costs a folder,
+// two writes and three reads, so doing it for every input would leave the decoder, the richest
+// format of all, the least fuzzed.
 #include "base/LittleEndian.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
@@ -12,6 +14,7 @@
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -22,9 +25,9 @@
 
 namespace {
 
-// One input in this many goes through a file; the first one always does, so running a single
-// input again (a crash's reproducer) takes the file trip too.
-constexpr unsigned kFileShare = 64;
+// One input in this many is decoded a second time on its own and goes through a file; the first
+// one always does, so running a single input again (a crash's reproducer) takes every check.
+constexpr unsigned kDeepShare = 64;
 
 bool sameContent(const tavrix::ProfileContent& a, const tavrix::ProfileContent& b) {
     if (a.header.tables != b.header.tables || a.macros.size() != b.macros.size() ||
@@ -51,26 +54,27 @@ tavrix::ProfileStore& sharedStore() {
     return *store;
 }
 
-// Decodes `bytes` in memory, loads them into the shared store from memory, and checks the
-// build/re-decode property of what decodes.
-void checkImage(std::span<const std::uint8_t> bytes) {
-    tavrix::ProfileFileProblem problem = tavrix::ProfileFileProblem::None;
-    std::optional<tavrix::ProfileContent> parsed = tavrix::parseProfileImage(bytes, &problem);
-    if (parsed.has_value() !=
-        (tavrix::checkProfileImage(bytes) == tavrix::ProfileFileProblem::None))
-        std::abort();
-
+// Loads `bytes` into the shared store from memory and checks the build/re-decode property of
+// what loads; with `deep`, also that a decode on its own gives what the store now holds, so a
+// load cannot keep anything of what the store held before.
+void checkImage(std::span<const std::uint8_t> bytes, bool deep) {
     tavrix::ProfileStore& store = sharedStore();
     std::lock_guard lock(store.lock);
-    if (tavrix::loadProfileBytes(store, bytes) != (parsed ? 1 : 0)) std::abort();
-    if (!parsed) return;
-    if (!sameContent(store.content, *parsed)) std::abort();
+    tavrix::ProfileFileProblem problem = tavrix::ProfileFileProblem::None;
+    const int loaded = tavrix::loadProfileBytes(store, bytes, &problem);
+    if (problem != tavrix::checkProfileImage(bytes)) std::abort();
+    if (loaded != (problem == tavrix::ProfileFileProblem::None ? 1 : 0)) std::abort();
+    if (!loaded) return;
+    if (deep) {
+        const auto parsed = tavrix::parseProfileImage(bytes);
+        if (!parsed || !sameContent(store.content, *parsed)) std::abort();
+    }
 
-    tavrix::ProfileContent copy = *parsed;
-    const auto image = tavrix::buildProfileImage(copy);
+    // Building refreshes the content's header and text offsets, as writing a store does.
+    const auto image = tavrix::buildProfileImage(store.content);
     if (!image) std::abort();
     const auto again = tavrix::parseProfileImage(*image);
-    if (!again || !sameContent(copy, *again)) std::abort();
+    if (!again || !sameContent(store.content, *again)) std::abort();
 }
 
 // The file-level validity test and loader on the same bytes, and a write back of what loads.
@@ -109,21 +113,24 @@ void checkFileTrip(std::span<const std::uint8_t> bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    checkImage(bytes);
+    static unsigned inputs = 0;
+    const bool deep = inputs++ % kDeepShare == 0;
+    checkImage(bytes, deep);
     // Most mutations break the header checksum or total; a repaired copy lets the checks behind
-    // the header (lengths, macro records, text offsets) see the same bytes.
+    // the header (lengths, macro records, text offsets) see the same bytes. A fresh copy of
+    // exactly `size` bytes each time, so AddressSanitizer sees any read past its end. Mutations
+    // behind a sound header leave nothing to repair, and the same bytes need no second look.
     if (size >= tavrix::kHeaderBlockSize) {
         std::vector<std::uint8_t> repaired(data, data + size);
         const std::uint16_t macros =
             tavrix::le::get16(repaired, tavrix::profile_header::kMacroCount);
         const std::uint32_t text = tavrix::le::get32(repaired, tavrix::profile_header::kTextSize);
-        tavrix::refreshHeader(std::span<std::uint8_t>(repaired).first<32>(),
-                              macros > 100 ? std::uint16_t{100} : macros, text,
+        const auto header =
+            std::span<std::uint8_t>(repaired).first<tavrix::kProfileFileHeaderSize>();
+        tavrix::refreshHeader(header, macros > 100 ? std::uint16_t{100} : macros, text,
                               repaired[tavrix::profile_header::kFlag] & 1);
-        checkImage(repaired);
+        if (!std::equal(header.begin(), header.end(), data)) checkImage(repaired, deep);
     }
-
-    static unsigned inputs = 0;
-    if (inputs++ % kFileShare == 0) checkFileTrip(bytes);
+    if (deep) checkFileTrip(bytes);
     return 0;
 }
