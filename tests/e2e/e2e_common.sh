@@ -22,3 +22,11 @@ check() { # NAME CONDITION-RESULT DETAIL
 }
 
 vkbd() { "$bin/tavrix-vkbd" "$@"; }
+ctl() { # ARGS...: runs tavrixctl --simulate, sets $rc, $out, $err
+  out=$("$bin/tavrixctl" --simulate "$@" 2>"$work/err")
+  rc=$?
+  err=$(cat "$work/err")
+}
+area() { # NAME: one memory area of the dump, as hex
+  vkbd dump | sed -n "s/.*\"$1\":\"\([0-9A-Fa-f]*\)\".*/\1/p"
+}

@@ -7,14 +7,6 @@ set -u
 bin=${1:?folder of tavrixctl, tavrix-vkbd and libUsbRelay.so}
 src=${2:?folder of this script}
 . "$(dirname "$0")/../e2e_common.sh"
-ctl() { # ARGS...: runs tavrixctl --simulate, sets $rc, $out, $err
-  out=$("$bin/tavrixctl" --simulate "$@" 2>"$work/err")
-  rc=$?
-  err=$(cat "$work/err")
-}
-area() { # NAME: one memory area of the dump, as hex
-  vkbd dump | sed -n "s/.*\"$1\":\"\([0-9A-Fa-f]*\)\".*/\1/p"
-}
 
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
   >>"$work/serve.log" 2>&1 &

@@ -5,14 +5,6 @@
 set -u
 bin=${1:?folder of tavrixctl, tavrix-vkbd and libUsbRelay.so}
 . "$(dirname "$0")/../e2e_common.sh"
-ctl() { # ARGS...: runs tavrixctl --simulate, sets $rc, $out, $err
-  out=$("$bin/tavrixctl" --simulate "$@" 2>"$work/err")
-  rc=$?
-  err=$(cat "$work/err")
-}
-area() { # NAME: one memory area of the dump, as hex
-  vkbd dump | sed -n "s/.*\"$1\":\"\([0-9A-Fa-f]*\)\".*/\1/p"
-}
 # The frames logged since the last clear as "COMMAND OFFSET PAYLOAD" (decimal command and
 # offset; for commands 4 and 6 the hex bytes the frame carries), and clears the log.
 frames() {
