@@ -1,0 +1,252 @@
+// Figures of the two long keyboard trips the application makes on its own, wired as the
+// application wires them (presence worker, profile side, one active-profile cache), over the
+// in-process virtual keyboard that holds every packet back for LATENCY microseconds:
+//
+//  1. attach: from plugging the keyboard in to the end of the PROF handling (factory key map
+//     and information block on the presence worker, then the reload: information block, three
+//     key maps, the macro block, the cache file written and loaded into the store);
+//  2. Apply with a macro list that fills the keyboard's macro memory with names: command 1,
+//     the macro block, the active profile's key map, command 2 (after its 10 ms pause), with
+//     the cache file rewritten.
+//
+// For each: packets sent, wall time (median of RUNS), and wall / (packets x latency + the
+// pauses the protocol requires: 10 ms before command 2 for Apply, none for the attach).
+// For reference, the same number of bare transactions (command 1 alone) shows what the link
+// itself costs on this machine at that moment, without presence, store or files around it, and
+// one rewrite of the profile cache (written through a temporary file, flushed to the disk and
+// renamed; the attach writes it once, Apply once) shows what the file costs.
+//
+// The latency is "precise": a sleep for most of it, then a spin to the deadline, so the
+// scheduler's oversleep is not counted against the code measured.
+//
+// Usage: bench_presence [RUNS] [LATENCY_US]   (defaults 5 1000)
+#include "base/Prompts.h"
+#include "base/TextLookup.h"
+#include "device/ApplyChanges.h"
+#include "device/DeviceBridge.h"
+#include "device/KeyboardPresence.h"
+#include "lighting/InfoBlockAccess.h"
+#include "lighting/InfoBlockProfileCache.h"
+#include "macros/MacroBlock.h"
+#include "macros/MacroList.h"
+#include "profiles/OnBoardProfiles.h"
+#include "profiles/PendingChanges.h"
+#include "profiles/ProfileStore.h"
+#include "tests/support/InProcessDeviceLibrary.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QuietPrompts : public tavrix::Prompts {
+public:
+    int shown = 0;
+    void message(std::string_view) override { ++shown; }
+    bool ask(std::string_view) override { return false; }
+    std::optional<std::string> chooseFile(bool, std::string_view) override { return std::nullopt; }
+};
+
+class Texts : public tavrix::TextLookup {
+public:
+    std::string text(std::string_view key) const override { return std::string(key); }
+};
+
+// A window that does nothing but run the PROF handling and note when it ended.
+class BenchWindow : public tavrix::device::PresenceHost, public tavrix::ProfileWindow {
+public:
+    std::function<void()> onProf;
+
+    void keyboardDataAvailable() override {
+        if (onProf) onProf();
+        std::lock_guard lock(mutex);
+        profDone = Clock::now();
+        ++profCount;
+        changed.notify_all();
+    }
+    void keyboardGone() override {
+        std::lock_guard lock(mutex);
+        ++goneCount;
+        changed.notify_all();
+    }
+    void hideWindow() override {}
+    void openWindow() override {}
+    void showTrayIcon(int) override {}
+    void bankChanged(int) override {}
+    void lightingChanged() override {}
+    void notice(std::string_view) override {}
+    bool editorOpen() const override { return false; }
+    bool managerHasUnappliedChanges() const override { return false; }
+    void managerSwitched(int) override {}
+    void refreshKeyButtons() override {}
+    void profileMenuChanged(const tavrix::ProfileMenu&) override {}
+    void profileButtonsChanged(int) override {}
+    void lightingShowProfile(int) override {}
+    void lightingReload() override {}
+
+    template <class Pred> void waitUntil(Pred pred) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, pred);
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Clock::time_point profDone;
+    int profCount = 0;
+    int goneCount = 0;
+};
+
+UsbRelayRequestWriteOneFn plainWriteOne = nullptr;
+std::chrono::microseconds packetLatency{0};
+
+int delayedWriteOne(const std::uint8_t descriptor[16], UsbRelayCallback callback, std::uint32_t tag,
+                    const std::uint8_t* data, int length, std::uint32_t key, int reserved) {
+    const auto deadline = Clock::now() + packetLatency;
+    const auto coarse = packetLatency - std::chrono::microseconds(300);
+    if (coarse.count() > 0) std::this_thread::sleep_for(coarse);
+    while (Clock::now() < deadline) {
+    }
+    return plainWriteOne(descriptor, callback, tag, data, length, key, reserved);
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity) {
+    std::vector<tavrix::MacroRecord> list;
+    for (int i = 0; i < 10; ++i)
+        list.push_back(tavrix::createMacro(u"macro " + std::u16string(1, u'0' + i), list));
+    std::size_t turn = 0;
+    for (;;) {
+        tavrix::MacroRecord& macro = list[turn % list.size()];
+        const std::uint16_t key = macro.actionCount % 2 ? 0x1E : 0x2A;
+        tavrix::appendMacroAction(macro, {static_cast<std::uint32_t>(10 * (turn % 400)), key,
+                                          static_cast<std::uint16_t>(macro.actionCount % 2)});
+        if (tavrix::macroBlockSizes(list).full > capacity) {
+            --macro.actionCount;
+            macro.actions[macro.actionCount] = {};
+            break;
+        }
+        ++turn;
+    }
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int latencyUs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    const double latencyMs = latencyUs / 1000.0;
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("bench_presence." + std::to_string(::getpid()));
+
+    tavrix::testsupport::InProcessDeviceLibrary library;
+    tavrix::device::DeviceLibrary table = library.table();
+    plainWriteOne = table.RequestWriteOne;
+    table.RequestWriteOne = delayedWriteOne;
+
+    BenchWindow window;
+    QuietPrompts prompts;
+    Texts texts;
+    auto store = std::make_unique<tavrix::ProfileStore>();
+    tavrix::initStore(*store);
+    tavrix::PendingChanges pending;
+
+    library.unplug(); // every attach below is a plug-in
+    auto presence = std::make_unique<tavrix::device::KeyboardPresence>(window);
+    auto bridge = std::make_unique<tavrix::device::DeviceBridge>(table, presence.get());
+    tavrix::lighting::InfoBlockAccess infoBlock(*bridge);
+    tavrix::lighting::InfoBlockProfileCache active(infoBlock);
+    presence->attach(*bridge, &active);
+    tavrix::OnBoardProfiles profiles(
+        *store, pending,
+        tavrix::ProfileDevice{*bridge, active, [&] { return presence->reference(); }}, window,
+        prompts, texts, folder.string());
+    window.onProf = [&] { profiles.handleProf(); };
+    bridge->bringUp();
+    presence->setInitDone();
+    packetLatency = std::chrono::microseconds(latencyUs);
+    std::printf("latency %d us per packet, precise; %d runs\n\n", latencyUs, runs);
+
+    std::vector<double> attachMs, applyMs, bareMs, cacheMs;
+    int attachPackets = 0, applyPackets = 0;
+    bool failed = false;
+    for (int run = 0; run < runs && !failed; ++run) {
+        // Attach.
+        const int profsBefore = window.profCount;
+        int before = library.writeCalls();
+        const auto start = Clock::now();
+        library.plug();
+        window.waitUntil([&] { return window.profCount > profsBefore; });
+        attachMs.push_back(std::chrono::duration<double, std::milli>(window.profDone - start).count());
+        presence->waitIdle();
+        attachPackets = library.writeCalls() - before;
+
+        // Apply of a full macro block (the list is put in after the attach's reload).
+        {
+            auto list = macrosFilling(presence->reference().macroCapacity);
+            tavrix::commitMacroList(*store, list);
+            pending.set();
+        }
+        before = library.writeCalls();
+        const auto applyStart = Clock::now();
+        const auto result = profiles.applyChanges();
+        applyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - applyStart).count());
+        applyPackets = library.writeCalls() - before;
+        if (result != tavrix::device::ApplyResult::Applied || prompts.shown != 0) {
+            std::fprintf(stderr, "run %d: Apply did not finish (messages %d)\n", run, prompts.shown);
+            failed = true;
+        }
+
+        const auto bareStart = Clock::now();
+        for (int i = 0; i < attachPackets; ++i)
+            bridge->beginAccess();
+        bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
+
+        const auto cacheStart = Clock::now();
+        profiles.saveProfileCache(true);
+        cacheMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - cacheStart).count());
+
+        const int goneBefore = window.goneCount;
+        library.unplug();
+        window.waitUntil([&] { return window.goneCount > goneBefore; });
+        presence->waitIdle();
+    }
+    const double pauseMs =
+        std::chrono::duration<double, std::milli>(bridge->timing().endAccessPause).count();
+    bridge.reset();
+    presence.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (failed) return 1;
+
+    const double attach = medianOf(attachMs);
+    const double apply = medianOf(applyMs);
+    const double bare = medianOf(bareMs);
+    const double cache = medianOf(cacheMs);
+    std::printf("%-34s %8s %10s %24s\n", "operation", "packets", "wall ms",
+                "wall/(n*lat + pauses)");
+    std::printf("%-34s %8d %10.2f %24.3f\n", "attach (plug -> PROF handled)", attachPackets, attach,
+                attach / (attachPackets * latencyMs));
+    std::printf("%-34s %8d %10.2f %24.3f\n", "Apply (full macro block)", applyPackets, apply,
+                apply / (applyPackets * latencyMs + pauseMs));
+    std::printf("%-34s %8d %10.2f %24.3f\n", "bare transactions (reference)", attachPackets,
+                bare, bare / (attachPackets * latencyMs));
+    std::printf("%-34s %8s %10.2f\n", "profile cache rewrite (reference)", "-", cache);
+    return 0;
+}
