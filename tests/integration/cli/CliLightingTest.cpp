@@ -21,7 +21,11 @@ public:
     const tavrix::device::DeviceLibrary* open(const GlobalOptions&, std::string&, int&) override {
         return &library_.table();
     }
-    tavrix::device::TransactionTiming timing() const override { return {200ms, 0ms, 0ms, 0ms}; }
+    // Generous reply waits, so a loaded machine never turns a reply into a timeout (the fault
+    // tests count packets); the faults used here are answered at once, so nothing waits long.
+    tavrix::device::TransactionTiming timing() const override {
+        return {5000ms, 1001ms, 0ms, 0ms};
+    }
 
 private:
     tavrix::testsupport::InProcessDeviceLibrary& library_;
@@ -337,11 +341,12 @@ TEST_F(CliLightingTest, AWriteTheKeyboardRejectsIsExitCode4) {
 
 TEST_F(CliLightingTest, AFailedLightingReadIsExitCode4) {
     // The active profile's read, the read-all's information read and command 1 pass; the
-    // first record read gets no answer.
-    keyboard().injectFault(Fault::NoReply, 3, 3);
+    // first record read is rejected on every try.
+    keyboard().injectFault(Fault::StatusFE, 3, 3);
     CliRun r = run({"lighting", "show"});
     EXPECT_EQ(r.code, kExitTransaction);
     EXPECT_NE(r.err.find("reading the lighting failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(result -103)"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }
 

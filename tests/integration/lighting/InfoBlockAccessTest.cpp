@@ -27,11 +27,12 @@ TEST_F(InfoBlockAccessTest, ReadFillsTheBlockAndCachesTheActiveProfile) {
 }
 
 TEST_F(InfoBlockAccessTest, AFailedReadLeavesBlockAndCacheAsTheyWere) {
-    shortWaits();
     putInfoBlock(infoBlock(1, {{0, 5}}));
     DeviceInfoBlock block;
     ASSERT_EQ(access.readInfoBlock(block), 1);
     const DeviceInfoBlock before = block;
+    // From here every packet fails, so no answer has to arrive within the short wait.
+    shortWaits();
     struct Case {
         Fault fault;
         int result;
@@ -77,7 +78,7 @@ TEST_F(InfoBlockAccessTest, ProfilesOutsideZeroToTwoSendNothing) {
 }
 
 TEST_F(InfoBlockAccessTest, AFailedSwitchMakesTheActiveProfileUnknown) {
-    shortWaits();
+    const device::TransactionTiming normal = bridge.timing();
     struct Case {
         const char* name;
         Fault fault;
@@ -96,7 +97,10 @@ TEST_F(InfoBlockAccessTest, AFailedSwitchMakesTheActiveProfileUnknown) {
         ASSERT_EQ(access.activeProfile(), 0);
         keyboard().clearFrameLog();
         keyboard().injectFault(c.fault, c.faultPackets, c.after);
+        // Only a switch whose every packet goes unanswered waits less.
+        if (c.fault == Fault::NoReply && c.after == 0) shortWaits();
         EXPECT_EQ(access.setActiveProfile(2), c.result) << c.name;
+        bridge.setTiming(normal);
         EXPECT_EQ(access.cachedActiveProfile(), -1) << c.name;
         EXPECT_EQ(commands(), c.commands) << c.name;
         EXPECT_EQ(keyboard().area("info")[kInfoActiveProfile], 0) << c.name;

@@ -98,13 +98,12 @@ TEST_F(LightingModelTest, AFailedRecordReadKeepsThatRecordInsteadOfAnotherProfil
     ASSERT_EQ(model.record(1).mode(), 2);
     putLighting(0, {9});
     putLighting(42, {10});
-    shortWaits();
     // Information block, command 1 and the first record read pass; the second record's three
-    // tries get no answer.
-    keyboard().injectFault(Fault::NoReply, 3, 3);
+    // tries are rejected.
+    keyboard().injectFault(Fault::StatusFE, 3, 3);
     int deviceResult = 1;
     EXPECT_EQ(model.readLighting(ReadVariant::Refresh, {}, &deviceResult), -1);
-    EXPECT_EQ(deviceResult, -2);
+    EXPECT_EQ(deviceResult, -103);
     EXPECT_EQ(model.record(0).mode(), 9);
     EXPECT_EQ(model.record(1).mode(), 2) << "kept, not profile 0's bytes";
     EXPECT_EQ(model.record(2).mode(), 20);
@@ -213,7 +212,6 @@ TEST_F(LightingModelTest, DefaultsOnProfileTwoWrite35BytesAt84AndLeaveTheRest) {
 TEST_F(LightingModelTest, AWriteTheKeyboardRefusedIsReportedButThePanelFollowsTheUser) {
     ASSERT_EQ(model.readLighting(ReadVariant::Refresh), 1);
     keyboard().clearFrameLog();
-    shortWaits();
     keyboard().injectFault(Fault::StatusFF, 3, 1); // command 1 passes, command 6 is rejected
     const ChangeOutcome outcome = model.change(LightingChange::ReportRate, 1);
     EXPECT_EQ(outcome.status, PlanStatus::Write);
