@@ -35,15 +35,31 @@ constexpr std::array<int, kColourSlots> kMatrix = {
     1083, 1084, 1085, 1090, 1086, 0, 1088, 0, 1089, 0, 0, 1087, 0, 0, 1100, 1101, 1102, 0, 1120,
     1119, 0};
 
-// The main window's key-button list, in its order.
-constexpr std::array<int, 105> kKeyButtonOrder = {
-    1058, 1075, 1073, 1060, 1046, 1061, 1062, 1063, 1051, 1064, 1065, 1066, 1077, 1076, 1052,
-    1053, 1044, 1047, 1059, 1048, 1050, 1074, 1045, 1072, 1049, 1071, 1030, 1031, 1032, 1033,
-    1034, 1035, 1036, 1037, 1038, 1039, 1070, 1022, 1043, 1056, 1090, 1040, 1041, 1054, 1055,
-    1042, 1067, 1068, 1029, 1078, 1079, 1080, 1010, 1011, 1012, 1013, 1014, 1015, 1023, 1024,
-    1025, 1026, 1027, 1028, 1091, 1093, 1094, 1097, 1095, 1098, 1096, 1099, 1103, 1101, 1100,
-    1102, 1092, 1069, 1088, 1083, 1089, 1082, 1081, 1085, 1086, 1084, 1087, 1115, 1116, 1117,
-    1112, 1113, 1114, 1108, 1109, 1110, 1120, 1104, 1118, 1119, 1105, 1106, 1107, 1111, 1199};
+// The main window's key-button list, in its order, with the key each button stands for.
+struct KeyButton {
+    int id;
+    KeyCode code;
+};
+constexpr std::array<KeyButton, 105> kKeyButtons = {{
+    {1058, 0x01E}, {1075, 0x030}, {1073, 0x02E}, {1060, 0x020}, {1046, 0x012}, {1061, 0x021},
+    {1062, 0x022}, {1063, 0x023}, {1051, 0x017}, {1064, 0x024}, {1065, 0x025}, {1066, 0x026},
+    {1077, 0x032}, {1076, 0x031}, {1052, 0x018}, {1053, 0x019}, {1044, 0x010}, {1047, 0x013},
+    {1059, 0x01F}, {1048, 0x014}, {1050, 0x016}, {1074, 0x02F}, {1045, 0x011}, {1072, 0x02D},
+    {1049, 0x015}, {1071, 0x02C}, {1030, 0x002}, {1031, 0x003}, {1032, 0x004}, {1033, 0x005},
+    {1034, 0x006}, {1035, 0x007}, {1036, 0x008}, {1037, 0x009}, {1038, 0x00A}, {1039, 0x00B},
+    {1070, 0x01C}, {1022, 0x001}, {1043, 0x00E}, {1056, 0x00F}, {1090, 0x039}, {1040, 0x00C},
+    {1041, 0x00D}, {1054, 0x01A}, {1055, 0x01B}, {1042, 0x02B}, {1067, 0x027}, {1068, 0x028},
+    {1029, 0x029}, {1078, 0x033}, {1079, 0x034}, {1080, 0x035}, {1010, 0x03B}, {1011, 0x03C},
+    {1012, 0x03D}, {1013, 0x03E}, {1014, 0x03F}, {1015, 0x040}, {1023, 0x041}, {1024, 0x042},
+    {1025, 0x043}, {1026, 0x044}, {1027, 0x057}, {1028, 0x058}, {1091, 0x137}, {1093, 0x045},
+    {1094, 0x152}, {1097, 0x153}, {1095, 0x147}, {1098, 0x14F}, {1096, 0x149}, {1099, 0x151},
+    {1103, 0x148}, {1101, 0x150}, {1100, 0x14B}, {1102, 0x14D}, {1092, 0x046}, {1069, 0x03A},
+    {1088, 0x15D}, {1083, 0x01D}, {1089, 0x11D}, {1082, 0x02A}, {1081, 0x036}, {1085, 0x038},
+    {1086, 0x138}, {1084, 0x15B}, {1087, 0x15C}, {1115, 0x04F}, {1116, 0x050}, {1117, 0x051},
+    {1112, 0x04B}, {1113, 0x04C}, {1114, 0x04D}, {1108, 0x047}, {1109, 0x048}, {1110, 0x049},
+    {1120, 0x052}, {1104, 0x145}, {1118, 0x11C}, {1119, 0x053}, {1105, 0x135}, {1106, 0x037},
+    {1107, 0x04A}, {1111, 0x04E}, {1199, 0x056}
+}};
 
 constexpr std::array<int, 6> kExtraKeyIds = {1016, 1017, 1018, 1019, 1020, 1021};
 constexpr std::array<int, 6> kExtraKeySlots = {slot(0, 13), slot(0, 17), slot(0, 18),
@@ -52,7 +68,7 @@ constexpr std::array<int, 9> kMacroKeyIds = {1000, 1001, 1002, 1003, 1004, 1140,
 constexpr int kFnId = 1174;
 
 constexpr std::size_t kKeyCount =
-    kKeyButtonOrder.size() + kExtraKeyIds.size() + kMacroKeyIds.size() + 1;
+    kKeyButtons.size() + kExtraKeyIds.size() + kMacroKeyIds.size() + 1;
 
 constexpr int matrixSlotOf(int id) {
     for (std::size_t s = 0; s < kMatrix.size(); ++s)
@@ -63,13 +79,13 @@ constexpr int matrixSlotOf(int id) {
 constexpr std::array<OnScreenKey, kKeyCount> buildKeys() {
     std::array<OnScreenKey, kKeyCount> keys{};
     std::size_t n = 0;
-    for (int id : kKeyButtonOrder)
-        keys[n++] = {id, matrixSlotOf(id), K::Ordinary};
+    for (const KeyButton& button : kKeyButtons)
+        keys[n++] = {button.id, matrixSlotOf(button.id), K::Ordinary, button.code};
     for (std::size_t i = 0; i < kExtraKeyIds.size(); ++i)
-        keys[n++] = {kExtraKeyIds[i], kExtraKeySlots[i], K::Extra};
+        keys[n++] = {kExtraKeyIds[i], kExtraKeySlots[i], K::Extra, 0};
     for (int id : kMacroKeyIds)
-        keys[n++] = {id, kMacroKeySlot, K::MacroKey};
-    keys[n++] = {kFnId, kFnSlot, K::Fn};
+        keys[n++] = {id, kMacroKeySlot, K::MacroKey, 0};
+    keys[n++] = {kFnId, kFnSlot, K::Fn, 0};
     return keys;
 }
 

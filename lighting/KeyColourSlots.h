@@ -8,6 +8,8 @@
 // key holds (13, 17, 18, 19, 20 and 75), so painting one never repaints another key.
 #pragma once
 
+#include "keys/KeyCode.h"
+
 #include <cstddef>
 #include <span>
 
@@ -32,6 +34,7 @@ struct OnScreenKey {
     int id;   // control id of the button
     int slot; // 0..125
     OnScreenKeyKind kind;
+    KeyCode code; // the key a key button stands for; 0 for the other kinds
 };
 
 // Every on-screen key once, in the order the tool walks them: the 105 key buttons in the order

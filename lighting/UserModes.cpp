@@ -20,21 +20,32 @@ std::vector<std::string> UserModes::fillUserModeList() {
 }
 
 int UserModes::loadUserMode() {
-    const int profile = colours_.shownProfile();
     UserModeFile& f = file();
     mode_ = f.presentMode();
     settings_ = f.settings(mode_);
+    loadKeyEntries(mode_);
+    return colours_.uploadKeyColours();
+}
+
+int UserModes::uploadUserMode(int mode) {
+    if (mode < 0 || mode >= kUserModeCount) return device::kResultBadLength;
+    loadKeyEntries(mode);
+    return colours_.uploadKeyColours();
+}
+
+void UserModes::loadKeyEntries(int mode) {
+    const int profile = colours_.shownProfile();
+    UserModeFile& f = file();
     KeyColourTable& table = colours_.table();
     const auto keys = onScreenKeys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         // The macro keys' shared entry is only written, never loaded: they keep their colour
         // until the base colour they follow changes.
         if (keys[i].kind == OnScreenKeyKind::MacroKey) continue;
-        const KeyEntry entry = f.keyEntry(mode_, keys[i].slot);
+        const KeyEntry entry = f.keyEntry(mode, keys[i].slot);
         table.setColour(profile, keys[i].slot, entry.colour);
         table.setFollowsBase(profile, i, entry.followsBase);
     }
-    return colours_.uploadKeyColours();
 }
 
 UserModeControls UserModes::showUserModeControls() const {

@@ -46,6 +46,11 @@ public:
     // profile's colours. Returns the upload's result.
     int loadUserMode();
 
+    // Sends the key colours of user mode `mode` (0..9) of the shown profile without making it
+    // the current one: the per-key table holds them until the next load. Returns the upload's
+    // result; kResultBadLength for a mode outside the list, with nothing done.
+    int uploadUserMode(int mode);
+
     UserModeControls showUserModeControls() const;
 
     // Writes the tool and both colours of the current user mode.
@@ -81,6 +86,7 @@ public:
 
 private:
     UserModeFile& file();
+    void loadKeyEntries(int mode);
 
     UserModeFiles& files_;
     KeyColours& colours_;
