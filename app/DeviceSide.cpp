@@ -147,6 +147,7 @@ void DeviceSide::readLightingNow() {
     const bool stored = panelSwitchStored();
     queue([this, snapshot = lighting::snapshotOf(*lighting_, result, variant, stored)] {
         panel_.takeSnapshot(snapshot);
+        if (lightingRead_) lightingRead_();
     });
 }
 
@@ -207,6 +208,13 @@ void DeviceSide::lightingShowProfile(int profile) {
         if (!lighting_->setShownProfile(profile)) return;
         queue([this, profile] { panel_.setShownProfile(profile); });
         requestLightingRead(lighting::ReadVariant::Refresh);
+    });
+}
+
+void DeviceSide::selectActiveProfile(std::function<void(bool)> done) {
+    worker_.post([this, done = std::move(done)] {
+        const bool allowed = profiles_->switchProfile(activeProfile_->activeProfile()) != 0;
+        queue([done, allowed] { done(allowed); });
     });
 }
 
