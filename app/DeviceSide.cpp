@@ -145,6 +145,8 @@ void DeviceSide::readLightingNow() {
     hooks.reloadUserModes = userModeReload_;
     const int result = lighting_->readLighting(variant, hooks);
     const bool stored = panelSwitchStored();
+    qCInfo(lcApp, "lighting read %d: profile %d, mode %d", result, lighting_->shownProfile(),
+           lighting_->state().mode);
     queue([this, snapshot = lighting::snapshotOf(*lighting_, result, variant, stored)] {
         panel_.takeSnapshot(snapshot);
         if (lightingRead_) lightingRead_();
