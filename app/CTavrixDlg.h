@@ -134,6 +134,8 @@ public:
 signals:
     void trayIconChanged(int icon);
     void applyFinished(bool stillPending);
+    // The window's texts follow a new language; the lighting panel renames its modes.
+    void languageApplied();
 
 protected:
     void showEvent(QShowEvent* event) override;
