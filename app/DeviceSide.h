@@ -11,6 +11,7 @@
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
 #include "device/SerialWorker.h"
+#include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileMenu.h"
@@ -48,6 +49,9 @@ public:
     void close();
 
     int presentCount() const { return presence_.presentCount(); }
+    // Where clicks on the on-screen keys go: the assignment dialog, per-key painting and the
+    // lighting panel's state register here (docs/app.md).
+    KeyClickTargets& keyClickTargets() { return keyClickTargets_; }
 
     // ---- device::PresenceHost (presence worker and library thread)
     void keyboardDataAvailable() override;
@@ -76,6 +80,7 @@ private:
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
+    KeyClickTargets keyClickTargets_;
     std::atomic<bool> closing_{false};
     ProfileStore store_;
     PendingChanges pending_;

@@ -33,6 +33,13 @@ constexpr MainControl kControls[] = {
     {kIdRestoreDefaults, "FUNC_DEFAULT", K::ImageButton},
     {kIdSwitch, "FUNC_SWITCH", K::ImageButton, nullptr, true},
     {kIdFn, "KEY_FN", K::ImageButton},
+    {kIdDKeys[0], "FUNC_D1", K::ImageButton},
+    {kIdDKeys[1], "FUNC_D2", K::ImageButton},
+    {kIdDKeys[2], "FUNC_D3", K::ImageButton},
+    {kIdDKeys[3], "FUNC_D4", K::ImageButton},
+    {kIdDKeys[4], "FUNC_D5", K::ImageButton},
+    {kIdDKeys[5], "FUNC_D6", K::ImageButton},
+    {kIdEnterPart2, "KEY2_ENTER", K::ImageButton, nullptr, true},
     // indicators
     {kIdLockCaps, "LOCK_CAPS", K::ImageButton},
     {kIdLockNum, "LOCK_NUM", K::ImageButton},

@@ -64,6 +64,8 @@ inline constexpr int kIdBrandFacebook = 1220;
 inline constexpr int kIdBrandTwitter = 1221;
 inline constexpr int kIdReportRate[4] = {1147, 1168, 1169, 1170};
 inline constexpr int kIdGKeys[9] = {1000, 1001, 1002, 1003, 1004, 1140, 1141, 1142, 1143};
+inline constexpr int kIdDKeys[6] = {1016, 1017, 1018, 1019, 1020, 1021}; // in place of F1..F4
+inline constexpr int kIdEnterPart2 = 1057; // the Enter key's second, normally hidden part
 
 // ---- commands: menus (tray menu 140, the main menu 144) and system commands
 inline constexpr int kCmdTrayOpen = 32771;
