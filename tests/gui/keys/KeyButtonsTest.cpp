@@ -53,8 +53,12 @@ public:
         };
         targets.paintKey = [this](int id) { painted.push_back(id); };
         targets.lightingPanelOn = [this] { return panelOn; };
-        keys = std::make_unique<MainKeySelection>(*window, *store, targets, prompts, texts,
-                                                  [this] { ++pendingMarks; });
+        // As the program does it: the pending flag reaches the window as a queued call.
+        keys = std::make_unique<MainKeySelection>(*window, *store, targets, prompts, texts, [this] {
+            ++pendingMarks;
+            QMetaObject::invokeMethod(
+                window.get(), [this] { window->setApplyEnabled(true); }, Qt::QueuedConnection);
+        });
         keys->addCommands(window->commands());
     }
 
@@ -67,6 +71,10 @@ public:
         window->handleMessage(kMsgInit, kTagInit, 0);
         MainWindowServices s;
         s.presentCount = [] { return 1; };
+        s.apply = [this](std::function<void(bool)> done) {
+            ++sends;
+            done(false);
+        };
         window->setServices(s);
         window->handleMessage(kMsgOpen, kTagOpen, 0);
         if (!QTest::qWaitForWindowExposed(window.get())) return false;
@@ -94,6 +102,7 @@ public:
     std::vector<int> painted;
     bool panelOn = false;
     int pendingMarks = 0;
+    int sends = 0;
 };
 
 } // namespace
@@ -238,6 +247,7 @@ void KeyButtonsTest::restoreDefaultsAsksThenResetsAndApplies() {
     QCOMPARE(f.record(0x01E).kind, AssignmentKind::Disabled);
     QCoreApplication::processEvents();
     QCOMPARE(applied.count(), 0);
+    QCOMPARE(f.sends, 0);
 
     f.prompts.answer = true;
     f.click(kIdRestoreDefaults);
@@ -247,6 +257,9 @@ void KeyButtonsTest::restoreDefaultsAsksThenResetsAndApplies() {
     QVERIFY(!f.button(kA)->isChosen());
     QCOMPARE(f.pendingMarks, 1);
     QVERIFY(applied.wait(2000));
+    // The edit went out: Apply sent it rather than finding nothing pending.
+    QCOMPARE(f.sends, 1);
+    QVERIFY(!f.window->pendingChanges());
 }
 
 QTEST_MAIN(KeyButtonsTest)
