@@ -6,6 +6,7 @@
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
 #include "app/LightingWiring.h"
+#include "app/UserColourWiring.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "device/DeviceBridge.h"
@@ -126,6 +127,9 @@ int CTavrixApp::run(int argc, char** argv) {
 
     WindowPrompts prompts(window);
     const platform::DataPaths data = platform::DataPaths::current();
+    // Before the folder is made below: its absence is what marks the first start.
+    initUserModeFolder(platform::toPath(data.folder), platform::toPath(paths.skinFolder), prompts,
+                       texts);
     data.ensureFolder();
     auto deviceSidePtr =
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
@@ -144,7 +148,9 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
-    plugLightingPanel(window, deviceSide, texts);
+    lighting::LightingPanel& panel = plugLightingPanel(window, deviceSide, texts);
+    new UserColourWiring(window, deviceSide, panel, platform::toPath(data.folder),
+                         platform::toPath(paths.skinFolder), prompts, texts);
 
     // A keyboard that is there but may not be opened would look like no keyboard at all; say
     // what is wrong and how to fix it instead. Only the real keyboard has device nodes.

@@ -210,6 +210,10 @@ void DeviceSide::notice(std::string_view languageKey) {
 
 // ---- ProfileWindow ----------------------------------------------------------------------------
 
+void DeviceSide::runOnDeviceWorker(std::function<void()> work) {
+    if (!closing_) worker_.post(std::move(work));
+}
+
 void DeviceSide::lightingShowProfile(int profile) {
     // From the device worker (a profile button) or the presence worker (PROF); the model is
     // the device worker's alone. A profile chosen by hand is read again at once.
