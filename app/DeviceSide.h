@@ -87,8 +87,9 @@ public:
     }
     // Runs inside the attach read's access bracket when the keyboard offers the user mode.
     void setUserModeReload(std::function<void()> reload) { userModeReload_ = std::move(reload); }
-    // The per-key colours use the bridge on the device worker only.
+    // The per-key colours use the bridge and the lighting records on the device worker only.
     device::DeviceBridge& bridge() { return *bridge_; }
+    const lighting::LightingModel& lightingModel() const { return *lighting_; }
     // Runs `work` on the device worker after what already waits there; dropped once closing.
     void runOnDeviceWorker(std::function<void()> work);
 

@@ -3,11 +3,13 @@
 #include "app/CTavrixDlg.h"
 #include "app/DeviceSide.h"
 #include "lighting/KeyColourSlots.h"
+#include "lighting/LightingModel.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "ui/widgets/CPngButton.h"
 #include "ui/widgets/CSkinColorBtn.h"
 
 #include <QComboBox>
+#include <array>
 
 namespace tavrix::app {
 
@@ -62,10 +64,18 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     };
     panel.setHooks(std::move(hooks));
 
-    // The attach read reloads the user modes inside its own access bracket.
+    // The attach read reloads the user modes inside its own access bracket. Which keys follow
+    // the base colour is decided once the read has the records: the job waits on the worker
+    // behind the read.
     side_.setUserModeReload([this] {
         modes_.loadUserMode();
         publishControls();
+        side_.runOnDeviceWorker([this] {
+            std::array<lighting::Colour, lighting::kOnBoardProfiles> base{};
+            for (int p = 0; p < lighting::kOnBoardProfiles; ++p)
+                base[static_cast<std::size_t>(p)] = side_.lightingModel().record(p).baseColour();
+            colours_.deriveBaseFlags(base);
+        });
     });
     // A profile chosen with the profile buttons shows its own user modes.
     side_.lightingPanel().addObserver([this] {
