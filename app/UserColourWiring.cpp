@@ -144,13 +144,19 @@ void UserColourWiring::clearOutlines() {
     QMetaObject::invokeMethod(this, [this] { drawNoOutlines(); }, Qt::QueuedConnection);
 }
 
+// Fn, D1..D6 and the G keys are no key buttons of the window's key table: every on-screen key
+// is found as a control.
+CPngButton* UserColourWiring::keyOf(int id) const {
+    return qobject_cast<CPngButton*>(window_.control(id));
+}
+
 void UserColourWiring::drawOutline(int id, lighting::Colour colour) {
-    if (CPngButton* key = window_.keyButton(id)) key->setOutline(toQColor(colour), 0, true);
+    if (CPngButton* key = keyOf(id)) key->setOutline(toQColor(colour), 0, true);
 }
 
 void UserColourWiring::drawNoOutlines() {
     for (const lighting::OnScreenKey& key : lighting::onScreenKeys()) {
-        if (CPngButton* button = window_.keyButton(key.id)) {
+        if (CPngButton* button = keyOf(key.id)) {
             button->setOutline(button->outlineColour(), 0, false, false);
             button->setChosen(false);
         }

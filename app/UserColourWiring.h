@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace tavrix {
+class CPngButton;
 class Prompts;
 class TextLookup;
 namespace lighting {
@@ -53,6 +54,7 @@ private:
     void showOutline(int id, lighting::Colour colour) override;
     void clearOutlines() override;
 
+    CPngButton* keyOf(int id) const;
     void drawOutline(int id, lighting::Colour colour);
     void drawNoOutlines();
     // Device worker: the list and the controls, handed to the window's thread.
