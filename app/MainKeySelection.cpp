@@ -20,7 +20,15 @@ MainKeySelection::MainKeySelection(CTavrixDlg& window, ProfileStore& store,
                       &window, [&window] { window.applyChanges(); }, Qt::QueuedConnection);
               }},
           window.skinFolder(), window.layoutPath(), texts),
-      selection_(records_, view_, targets, texts, prompts) {}
+      selection_(records_, view_, targets, texts, prompts) {
+    // Tooltips and the switch caption are language texts: a language change redraws them.
+    languageConnection_ = QObject::connect(&window, &CTavrixDlg::languageApplied, &window,
+                     [this] { selection_.setSwitchMode(selection_.switchMode()); });
+}
+
+MainKeySelection::~MainKeySelection() {
+    QObject::disconnect(languageConnection_);
+}
 
 void MainKeySelection::addCommands(CommandTable& commands) {
     auto click = [this](int id) { selection_.onKeyButtonClicked(id); };

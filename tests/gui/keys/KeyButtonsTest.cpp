@@ -181,6 +181,11 @@ void KeyButtonsTest::clickInSwitchModeTogglesTheMark() {
     QCOMPARE(f.record(0x001).mark, 0u);
     QVERIFY(!f.button(kEsc)->keyDisplayFlag());
 
+    // A language change sets the window's texts again; the caption still tells the mode.
+    QCOMPARE(f.window->handleMessage(kMsgLanguage, kTagLanguage, 0), DispatchResult::Handled);
+    QCOMPARE(sw->text(), f.text("MAIN_SWITCH_COLOR_TEXT"));
+    QVERIFY(f.button(kEsc)->keyDisplayMode());
+
     f.window->runCommand(kIdSwitch);
     QCOMPARE(sw->text(), functionText);
     QVERIFY(!f.button(kEsc)->keyDisplayMode());
