@@ -132,22 +132,20 @@ void KeySelection::showButton(int buttonId, KeyRow row, const AssignmentTable& r
 }
 
 void KeySelection::refreshKeyButtons() {
-    const bool known = records_.withRecords([this](AssignmentTable& records) {
-        forEachButton([&](int id, KeyRow row) { showButton(id, row, records); });
-    });
-    if (known) return;
-    // No profile to show: every key shows its own function.
-    static const AssignmentTable kPlain{};
-    forEachButton([&](int id, KeyRow row) { showButton(id, row, kPlain); });
+    // The buttons are drawn from a copy, so the store lock is held only for the copy. With no
+    // profile to show the copy stays all-default: every key shows its own function.
+    AssignmentTable shown{};
+    records_.withRecords([&](AssignmentTable& records) { shown = records; });
+    forEachButton([&](int id, KeyRow row) { showButton(id, row, shown); });
 }
 
 void KeySelection::resetAllKeys() {
     if (!prompts_.ask(texts_.text("MAIN_PROMPT_DEFAULT"))) return;
     if (!records_.withRecords([this](AssignmentTable& records) {
             forEachButton([&](int, KeyRow row) { records[row] = KeyAssignment{}; });
-            forEachButton([&](int id, KeyRow row) { showButton(id, row, records); });
         }))
         return;
+    refreshKeyButtons();
     display_.enableApply();
     if (lightingPanelOn() && targets_.resetKeyColours) targets_.resetKeyColours();
     display_.runApply();
