@@ -204,6 +204,19 @@ void styleLabelText(QWidget& w) {
     w.setPalette(palette);
 }
 
+// The page's input controls sit on the dark page picture; the skin gives them no pictures of
+// their own, so they take its colours.
+const QString kInputStyle = QStringLiteral(
+    "QLineEdit, QComboBox, QListWidget, QTableWidget, QSpinBox {"
+    " background: #10131a; color: #e4e4e4; border: 1px solid #2c3444; border-radius: 4px;"
+    " selection-background-color: #1f6feb; selection-color: #ffffff; }"
+    "QLineEdit:disabled, QComboBox:disabled { color: #6b7280; }"
+    "QComboBox QAbstractItemView { background: #10131a; color: #e4e4e4; }"
+    "QHeaderView::section { background: #1a1f2b; color: #e4e4e4; border: none;"
+    " padding: 3px 6px; }"
+    "QTableWidget { gridline-color: #232a38; }"
+    "QListWidget::item { padding: 3px 6px; }");
+
 bool isEnterOrEscape(int key) {
     return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -373,6 +386,9 @@ void Tavrix_DlgComposite::layOutControls() {
             break;
         }
     }
+    for (int id : {kIdCapturedKey, kIdMouseList, kIdMacroList, kIdActionList, kIdPlayCount,
+                   kIdMediaList, kIdFunctionList})
+        control(id)->setStyleSheet(kInputStyle);
     // The page picture lies under the page's controls.
     pagePicture_ = make<CPngButton>(kIdPagePicture, "CONTROL_MASK");
     placeImageButton(*pagePicture_, layoutImageButton(layout, kSkinButtonSection, "CONTROL_MASK"),
