@@ -117,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   0x2E}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CompositeEditTest, WithNoProfileKnownTheFirstProfileIsEdited) {
+    for (int unknown : {-1, 3}) {
+        activeProfile = unknown;
+        EXPECT_EQ(access->profile(), 0);
+        edit->open(kRowA, false);
+        edit->captureKeystroke(kB.vk, stroke(kB.code));
+        edit->apply();
+        EXPECT_EQ(store->content.header.tables[0][kRowA].kind, AssignmentKind::SingleKey);
+        EXPECT_EQ(store->content.header.tables[3][kRowA].kind, AssignmentKind::Default)
+            << "the spare table is never edited";
+        store->content.header.tables[0][kRowA] = {};
+    }
+}
+
 TEST_F(CompositeEditTest, MediaKeysPassAndChangeNothing) {
     record(kRowA) = {AssignmentKind::SingleKey, 0, 0x30, 0, 0};
     edit->open(kRowA, false);
