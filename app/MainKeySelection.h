@@ -23,6 +23,9 @@ public:
     // `markPending` records an edit (it enables Apply); the window's thread only.
     MainKeySelection(CTavrixDlg& window, ProfileStore& store, KeyClickTargets& targets,
                      Prompts& prompts, const TextLookup& texts, std::function<void()> markPending);
+    ~MainKeySelection();
+    MainKeySelection(const MainKeySelection&) = delete;
+    MainKeySelection& operator=(const MainKeySelection&) = delete;
 
     // Rows for every on-screen key, the switch button 1144 and "restore defaults" 1138.
     void addCommands(CommandTable& commands);
@@ -37,6 +40,7 @@ private:
     StoreKeyRecords records_;
     KeyButtonsView view_;
     KeySelection selection_;
+    QMetaObject::Connection languageConnection_;
 };
 
 } // namespace tavrix::app
