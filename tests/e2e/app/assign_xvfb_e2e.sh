@@ -2,8 +2,9 @@
 # On a real X display (run under xvfb-run with a screen of at least 1600x1000) with real X input
 # from xdotool: a person clicks a key of the main window, assigns it in the assignment dialog,
 # presses OK and then the window's Apply, and the virtual keyboard holds the assignment.
-# Three assignments: A becomes B (the key pressed on the single-key page), G1 plays a macro
-# recorded with its measured delays, Esc sends the first media function.
+# Four assignments: A becomes B (the key pressed on the single-key page), B becomes Left Win
+# (through the keyboard grab), G1 plays a macro recorded with its measured delays, Esc sends
+# the first media function.
 # Usage: xvfb-run -a -s "-screen 0 1600x1000x24" assign_xvfb_e2e.sh BIN_FOLDER
 set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd, tavrixctl and libUsbRelay.so}" && pwd)
@@ -100,6 +101,21 @@ check "the window's Apply finishes" $? "$(cat "$work/app.log")"
 row=$(key_row A)
 [[ "$row" == *"key:B"* ]]
 check "the keyboard maps A to B" $? "$row"
+
+# ---- B becomes Left Win, pressed with the pointer off every window: only the dialog's keyboard
+# grab brings the key to it.
+click "$main" Main.ini KEY_030
+dialog=$(wait_window "$dialog_name")
+xdotool mousemove 1599 999
+sleep 0.3
+xdotool key super
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row B)
+[[ "$row" == *"key:Left Win"* ]]
+check "the grab takes the Win key: the keyboard maps B to Left Win" $? "$row"
 
 # ---- G1 plays a two-key macro recorded with its measured delays
 click "$main" Main.ini FUNC_G1
