@@ -23,6 +23,9 @@ public:
     // `markPending` records an edit (it enables Apply); the window's thread only.
     MainKeySelection(CTavrixDlg& window, ProfileStore& store, KeyClickTargets& targets,
                      Prompts& prompts, const TextLookup& texts, std::function<void()> markPending);
+    ~MainKeySelection();
+    MainKeySelection(const MainKeySelection&) = delete;
+    MainKeySelection& operator=(const MainKeySelection&) = delete;
 
     // Rows for every on-screen key, the switch button 1144 and "restore defaults" 1138.
     void addCommands(CommandTable& commands);
@@ -30,11 +33,14 @@ public:
     KeySelection& selection() { return selection_; }
     // The keys show `profile` (0..2; anything else: none) from now on, and are redrawn.
     void showProfile(int profile);
+    // The profile the keys show (0..2), -1 when none is known.
+    int shownProfile() const { return records_.shownProfile(); }
 
 private:
     StoreKeyRecords records_;
     KeyButtonsView view_;
     KeySelection selection_;
+    QMetaObject::Connection languageConnection_;
 };
 
 } // namespace tavrix::app

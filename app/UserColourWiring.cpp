@@ -108,15 +108,13 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     }
     if (auto* picker = qobject_cast<CSkinColorBtn*>(window_.control(kPaintColour)))
         connect(picker, &CSkinColorBtn::colourChosen, this, [this](const QColor& c) {
-            side_.runOnDeviceWorker([this, colour = fromQColor(c)] {
-                modes_.setPaintColour(colour);
-            });
+            side_.runOnDeviceWorker(
+                [this, colour = fromQColor(c)] { modes_.setPaintColour(colour); });
         });
     if (auto* picker = qobject_cast<CSkinColorBtn*>(window_.control(kBaseColour)))
         connect(picker, &CSkinColorBtn::colourChosen, this, [this](const QColor& c) {
-            side_.runOnDeviceWorker([this, colour = fromQColor(c)] {
-                modes_.setBaseColour(colour);
-            });
+            side_.runOnDeviceWorker(
+                [this, colour = fromQColor(c)] { modes_.setBaseColour(colour); });
         });
     for (const auto& [id, tool] : {std::pair{kPaintTool, lighting::UserModeTool::Paint},
                                    std::pair{kBaseTool, lighting::UserModeTool::Base}}) {
@@ -136,12 +134,13 @@ void UserColourWiring::keyClicked(int id) {
 }
 
 void UserColourWiring::showOutline(int id, lighting::Colour colour) {
-    QMetaObject::invokeMethod(this, [this, id, colour] { drawOutline(id, colour); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id, colour] { drawOutline(id, colour); }, Qt::QueuedConnection);
 }
 
 void UserColourWiring::clearOutlines() {
-    QMetaObject::invokeMethod(this, [this] { drawNoOutlines(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { drawNoOutlines(); }, Qt::QueuedConnection);
 }
 
 // Fn, D1..D6 and the G keys are no key buttons of the window's key table: every on-screen key
@@ -199,9 +198,8 @@ void UserColourWiring::showControls(const std::vector<std::string>& names,
 
 void UserColourWiring::showTool(int tool) {
     const bool paint = tool == 0;
-    for (const auto& [id, name] :
-         {std::pair{kPaintTool, paint ? "user1down.bmp" : "user1up.bmp"},
-          std::pair{kBaseTool, paint ? "user2up.bmp" : "user2down.bmp"}}) {
+    for (const auto& [id, name] : {std::pair{kPaintTool, paint ? "user1down.bmp" : "user1up.bmp"},
+                                   std::pair{kBaseTool, paint ? "user2up.bmp" : "user2down.bmp"}}) {
         if (auto* picture = qobject_cast<CPngButton*>(window_.control(id))) {
             const QPixmap p =
                 QPixmap::fromImage(window_.loadSkinPicture(QString::fromLatin1(name)));

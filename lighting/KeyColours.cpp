@@ -37,10 +37,10 @@ int KeyColours::uploadKeyColours() {
     int firstFailure = device::kResultSuccess;
     keepFirstFailure(firstFailure, bridge_.beginAccess());
     for (int first = 0; first < kColourSlots; first += kSlotsPerUpload)
-        keepFirstFailure(firstFailure,
-                         bridge_.writeKeyColours(bytes.subspan(static_cast<std::size_t>(first) * 3,
-                                                               kSlotsPerUpload * 3),
-                                                 first));
+        keepFirstFailure(
+            firstFailure,
+            bridge_.writeKeyColours(
+                bytes.subspan(static_cast<std::size_t>(first) * 3, kSlotsPerUpload * 3), first));
     keepFirstFailure(firstFailure, bridge_.endAccess());
     return firstFailure;
 }
@@ -103,9 +103,8 @@ void KeyColours::deriveBaseFlags(const std::array<Colour, kOnBoardProfiles>& bas
     const auto keys = onScreenKeys();
     for (int p = 0; p < kOnBoardProfiles; ++p)
         for (std::size_t i = 0; i < keys.size(); ++i)
-            table_.setFollowsBase(p, i,
-                                  table_.colour(p, keys[i].slot) ==
-                                      baseColours[static_cast<std::size_t>(p)]);
+            table_.setFollowsBase(
+                p, i, table_.colour(p, keys[i].slot) == baseColours[static_cast<std::size_t>(p)]);
 }
 
 } // namespace tavrix::lighting

@@ -19,9 +19,12 @@ using namespace lighting;
 
 std::string_view toolWord(int tool) {
     switch (tool) {
-    case 0: return "paint";
-    case 1: return "base";
-    default: return "none";
+    case 0:
+        return "paint";
+    case 1:
+        return "base";
+    default:
+        return "none";
     }
 }
 
@@ -111,7 +114,8 @@ public:
         if (action == "show") {
             if (words.size() > 1) return usageError(context, "colours", "show takes nothing more");
         } else if (action == "set") {
-            if (words.size() != 3) return usageError(context, "colours", "set takes KEY and #RRGGBB");
+            if (words.size() != 3)
+                return usageError(context, "colours", "set takes KEY and #RRGGBB");
             key = onScreenKeyFromName(words[1]);
             if (!key) return usageError(context, "colours", unknownKeyNameMessage(words[1]));
             if (!isPaintable(key->kind))

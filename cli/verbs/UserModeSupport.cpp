@@ -68,10 +68,14 @@ int openUserModes(VerbContext& context, std::optional<int> profile, bool sends,
 std::string onScreenKeyName(const lighting::OnScreenKey& key) {
     using K = lighting::OnScreenKeyKind;
     switch (key.kind) {
-    case K::Ordinary: return englishKeyName(key.code);
-    case K::Extra: return numbered('D', key.kind, key.id);
-    case K::MacroKey: return numbered('G', key.kind, key.id);
-    case K::Fn: return "Fn";
+    case K::Ordinary:
+        return englishKeyName(key.code);
+    case K::Extra:
+        return numbered('D', key.kind, key.id);
+    case K::MacroKey:
+        return numbered('G', key.kind, key.id);
+    case K::Fn:
+        return "Fn";
     }
     return {};
 }

@@ -30,8 +30,8 @@ int list(VerbContext& context, UserModeSession& session) {
     }
     context.out << "Profile " << session.profile << " user modes:\n";
     for (int n = 0; n < kUserModeCount; ++n)
-        context.out << (n == current ? "* " : "  ") << n << " " << names[static_cast<std::size_t>(n)]
-                    << "\n";
+        context.out << (n == current ? "* " : "  ") << n << " "
+                    << names[static_cast<std::size_t>(n)] << "\n";
     return kExitOk;
 }
 
@@ -69,8 +69,7 @@ public:
         if (action == "list") return list(context, session);
         if (action == "rename") {
             if (!session.file().setName(*mode, words[2])) {
-                context.err << "tavrixctl: cannot write " << session.file().path().string()
-                            << "\n";
+                context.err << "tavrixctl: cannot write " << session.file().path().string() << "\n";
                 return kExitFailure;
             }
             context.out << "User mode " << *mode << " of profile " << session.profile

@@ -151,9 +151,8 @@ void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
     const Bytes paint{39, 211, 255};
     f.click(kFn);
     QTRY_COMPARE_WITH_TIMEOUT(f.slot(110), paint, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        qobject_cast<CPngButton*>(f.window->control(kFn))->outlineColour(), QColor(39, 211, 255),
-        20000);
+    QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<CPngButton*>(f.window->control(kFn))->outlineColour(),
+                              QColor(39, 211, 255), 20000);
     QVERIFY(f.workerIdle());
     const std::string file = [&] {
         std::ifstream in(f.dataFolder / "UserDengColor_0.userd");

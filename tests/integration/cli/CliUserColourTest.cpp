@@ -24,9 +24,7 @@ public:
     const tavrix::device::DeviceLibrary* open(const GlobalOptions&, std::string&, int&) override {
         return &library_.table();
     }
-    tavrix::device::TransactionTiming timing() const override {
-        return {5000ms, 1001ms, 0ms, 0ms};
-    }
+    tavrix::device::TransactionTiming timing() const override { return {5000ms, 1001ms, 0ms, 0ms}; }
 
 private:
     tavrix::testsupport::InProcessDeviceLibrary& library_;

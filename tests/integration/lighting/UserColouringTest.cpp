@@ -96,11 +96,11 @@ TEST_F(UserColouringTest, APaintedKeyGoesToItsSlotOfTheShownProfileAsOneWrite) {
     };
     const Colour paint = colourFromRgb(0x12, 0x34, 0x56);
     const Colour base = colourFromRgb(0xA0, 0xB0, 0xC0);
-    for (Case c : {Case{"Fn in profile 2", kFn, 2, UserModeTool::Paint, 1354, paint, "18,52,86,0"},
-                   Case{"Fn, base tool", kFn, 2, UserModeTool::Base, 1354, base, "160,176,192,1"},
-                   Case{"Esc in profile 0", kEsc, 0, UserModeTool::Paint, 0, paint, "18,52,86,0"},
-                   Case{"D1 in profile 1", kD1, 1, UserModeTool::Paint, 512 + 39, paint,
-                        "18,52,86,0"}}) {
+    for (Case c :
+         {Case{"Fn in profile 2", kFn, 2, UserModeTool::Paint, 1354, paint, "18,52,86,0"},
+          Case{"Fn, base tool", kFn, 2, UserModeTool::Base, 1354, base, "160,176,192,1"},
+          Case{"Esc in profile 0", kEsc, 0, UserModeTool::Paint, 0, paint, "18,52,86,0"},
+          Case{"D1 in profile 1", kD1, 1, UserModeTool::Paint, 512 + 39, paint, "18,52,86,0"}}) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(bridge.setShownProfile(c.profile));
         writeUserFile(c.profile, "[PRESENTMODE]\nmode=4\n[Mode4]\ntool=0\njcolor=160,176,192\n"

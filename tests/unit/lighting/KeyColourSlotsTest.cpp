@@ -23,14 +23,17 @@ TEST(KeyColourSlotsTest, KeysLightTheirPlaceInTheMatrix) {
         int id;
         int slot;
     };
-    for (Case c : {Case{"Esc", 1022, 0}, Case{"F1", 1010, 1}, Case{"F7", 1023, 7},
-                   Case{"Pause", 1093, 16}, Case{"keypad -", 1107, 41},
-                   Case{"backslash", 1042, 55}, Case{"Enter", 1070, 76},
-                   Case{"K45", 1199, 85}, Case{"Up", 1103, 99}, Case{"keypad Enter", 1118, 104},
-                   Case{"Space", 1090, 108}, Case{"Fn", 1174, 110}, Case{"right Win", 1087, 116},
-                   Case{"Right", 1102, 121}, Case{"keypad .", 1119, 124},
-                   Case{"G1", 1000, 125}, Case{"G9", 1143, 125}, Case{"D1", 1016, 13},
-                   Case{"D2", 1017, 17}, Case{"D5", 1020, 20}, Case{"D6", 1021, 75}})
+    for (Case c : {Case{"Esc", 1022, 0},         Case{"F1", 1010, 1},
+                   Case{"F7", 1023, 7},          Case{"Pause", 1093, 16},
+                   Case{"keypad -", 1107, 41},   Case{"backslash", 1042, 55},
+                   Case{"Enter", 1070, 76},      Case{"K45", 1199, 85},
+                   Case{"Up", 1103, 99},         Case{"keypad Enter", 1118, 104},
+                   Case{"Space", 1090, 108},     Case{"Fn", 1174, 110},
+                   Case{"right Win", 1087, 116}, Case{"Right", 1102, 121},
+                   Case{"keypad .", 1119, 124},  Case{"G1", 1000, 125},
+                   Case{"G9", 1143, 125},        Case{"D1", 1016, 13},
+                   Case{"D2", 1017, 17},         Case{"D5", 1020, 20},
+                   Case{"D6", 1021, 75}})
         EXPECT_EQ(slotOf(c.id), c.slot) << c.key;
 }
 

@@ -35,8 +35,7 @@ TEST(UserModeFileTest, KeyEntriesReadWithTheFileRules) {
                    Case{" 1, 2 ,3,0", {colourFromRgb(1, 2, 3), false}},
                    Case{"x,2,3,1", {colourFromRgb(0, 2, 3), true}},
                    Case{"300,-5,20,0", {colourFromRgb(255, 0, 20), false}},
-                   Case{"9", {colourFromRgb(9, 0, 0), false}},
-                   Case{"", {0, false}}}) {
+                   Case{"9", {colourFromRgb(9, 0, 0), false}}, Case{"", {0, false}}}) {
         TempFolder folder;
         const auto path = folder.write("f.userd", std::string("[Mode2]\n33=") + c.text + "\n");
         EXPECT_EQ(UserModeFile(path).keyEntry(2, 33), c.expected) << c.text;
@@ -48,8 +47,8 @@ TEST(UserModeFileTest, PresentModeOutsideTheListReadsAsTheFirst) {
         const char* text;
         int expected;
     };
-    for (Case c : {Case{"7", 7}, Case{"9", 9}, Case{"0", 0}, Case{"10", 0}, Case{"-1", 0},
-                   Case{"abc", 0}}) {
+    for (Case c :
+         {Case{"7", 7}, Case{"9", 9}, Case{"0", 0}, Case{"10", 0}, Case{"-1", 0}, Case{"abc", 0}}) {
         TempFolder folder;
         const auto path = folder.write("f.userd", std::string("[PRESENTMODE]\nmode=") + c.text);
         EXPECT_EQ(UserModeFile(path).presentMode(), c.expected) << c.text;
@@ -72,8 +71,8 @@ TEST(UserModeFileTest, WritesReadBackAndKeepNamesInUtf8) {
     const UserModeFile again(path);
     EXPECT_EQ(again.name(3), name);
     EXPECT_EQ(again.presentMode(), 3);
-    EXPECT_EQ(again.settings(3), (UserModeSettings{1, colourFromRgb(1, 2, 3),
-                                                   colourFromRgb(250, 128, 0)}));
+    EXPECT_EQ(again.settings(3),
+              (UserModeSettings{1, colourFromRgb(1, 2, 3), colourFromRgb(250, 128, 0)}));
     EXPECT_EQ(again.keyEntry(3, 110), (KeyEntry{colourFromRgb(9, 8, 7), false}));
     EXPECT_EQ(again.keyEntry(3, 0), (KeyEntry{colourFromRgb(1, 1, 1), true}));
     EXPECT_EQ(again.keyEntry(3, 125), (KeyEntry{colourFromRgb(2, 2, 2), true}));
@@ -106,8 +105,8 @@ protected:
 TEST_F(UserModeFilesTest, FirstStartCopiesTheTemplateToEveryProfile) {
     writeTemplate();
     EXPECT_TRUE(files().initUserModeFiles());
-    for (const char* name : {"UserDengColor_0.userd", "UserDengColor_1.userd",
-                             "UserDengColor_2.userd"})
+    for (const char* name :
+         {"UserDengColor_0.userd", "UserDengColor_1.userd", "UserDengColor_2.userd"})
         EXPECT_EQ(TempFolder::read(data / name), kTemplate) << name;
     EXPECT_TRUE(prompts.messages.empty());
 }
