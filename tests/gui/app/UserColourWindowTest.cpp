@@ -14,8 +14,10 @@
 #include "tests/support/RecordingPrompts.h"
 #include "ui/LanguageTexts.h"
 #include "ui/widgets/CPngButton.h"
+#include "ui/widgets/CSkinColorBtn.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -168,6 +170,20 @@ void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
     QTRY_COMPARE_WITH_TIMEOUT(f.slot(0), paint, 20000);
     QVERIFY(f.workerIdle());
     QCOMPARE(f.slot(125), macroBefore);
+
+    // Typing into the list renames the current user mode; a new base colour is kept.
+    list->lineEdit()->setText(QStringLiteral("Night"));
+    QCOMPARE(list->itemText(0), QStringLiteral("Night"));
+    auto* base = qobject_cast<CSkinColorBtn*>(f.window->control(1162));
+    QVERIFY(base);
+    emit base->colourChosen(QColor(1, 2, 3));
+    QVERIFY(f.workerIdle());
+    const std::string edited = [&] {
+        std::ifstream in(f.dataFolder / "UserDengColor_0.userd");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    QVERIFY(edited.find("\n0=Night\n") != std::string::npos);
+    QVERIFY(edited.find("\njcolor=1,2,3\n") != std::string::npos);
 }
 
 QTEST_MAIN(UserColourWindowTest)
