@@ -192,10 +192,9 @@ void LightingPanel::switchClicked() {
     state_.setPanelOn(true);
     auto finish = [this](bool allowed) {
         switchPending_ = false;
-        if (!allowed) {
-            state_.setPanelOn(false);
-            return;
-        }
+        // A read that arrived meanwhile may have set the switch from what was stored then.
+        state_.setPanelOn(allowed);
+        if (!allowed) return;
         if (host_.storeSwitch) host_.storeSwitch(true);
         showSwitch();
         if (hooks_.clearKeys) hooks_.clearKeys();

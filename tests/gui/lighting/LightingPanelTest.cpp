@@ -153,6 +153,7 @@ private slots:
     void theDirectionPairMovesToItsModesKeys();
     void theSwitchHidesAndShowsThePanelAndStoresItself();
     void aRefusedSwitchOnLeavesThePanelOff();
+    void aReadDuringTheSwitchQuestionDoesNotUndoTheAnswer();
     void theControlsSendTheirChangeAndShowIt();
     void slidersSendOnePositionAndShowItsPicture();
     void refreshShowsTheRecord();
@@ -271,6 +272,22 @@ void LightingPanelTest::aRefusedSwitchOnLeavesThePanelOff() {
     QVERIFY(f.stored.empty());
     QCOMPARE(f.pictureOf(1167), QStringLiteral("dengup.bmp"));
     QCOMPARE(f.shown(), std::set<int>{});
+}
+
+void LightingPanelTest::aReadDuringTheSwitchQuestionDoesNotUndoTheAnswer() {
+    Fixture f;
+    f.read(kAllModes, {{0, 1}}, false);
+    std::function<void(bool)> answer;
+    f.select = [&](std::function<void(bool)> done) { answer = std::move(done); };
+    f.panel->command(ids::kSwitch);
+    QVERIFY(answer);
+    // A keyboard attach is read while the question is open; the switch was stored off then.
+    f.read(kAllModes, {{0, 1}}, false);
+    QVERIFY(!f.state.panelOn());
+    answer(true);
+    QVERIFY(f.state.panelOn());
+    QCOMPARE(f.stored, std::vector<bool>{true});
+    QVERIFY(!f.controls.at(1146)->isHidden());
 }
 
 void LightingPanelTest::theControlsSendTheirChangeAndShowIt() {
