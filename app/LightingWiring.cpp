@@ -58,6 +58,9 @@ lighting::LightingPanel& plugLightingPanel(CTavrixDlg& window, DeviceSide& side,
     QObject::connect(&window, &CTavrixDlg::languageApplied, panel,
                      &lighting::LightingPanel::languageChanged);
     side.setLightingRead([panel] { panel->refreshPanel(); });
+    // The lock indicators beside the panel only show their pictures; they take no clicks.
+    for (int id : {kIdLockCaps, kIdLockNum, kIdLockScroll})
+        if (QWidget* indicator = window.control(id)) indicator->setEnabled(false);
     panel->refreshPanel();
     return *panel;
 }

@@ -19,6 +19,7 @@
 #include "ui/widgets/CPngButton.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -93,6 +94,7 @@ private slots:
     void clicksReachTheKeyboard();
     void aProfileButtonClosesThePanelAndShowsThatProfile();
     void flipSwapsTheTopRowAndIsStored();
+    void rgbBoxesAndLockIndicators();
 };
 
 void LightingWindowTest::theAttachReadFillsThePanel() {
@@ -168,6 +170,22 @@ void LightingWindowTest::flipSwapsTheTopRowAndIsStored() {
     QCOMPARE(indicator->imageOffset(), flip0);
     QCOMPARE(keysOfFlip(0).size(), std::size_t{4});
     QCOMPARE(keysOfFlip(1).front(), 1016);
+}
+
+void LightingWindowTest::rgbBoxesAndLockIndicators() {
+    Fixture f;
+    QVERIFY(f.start());
+    for (int id : {1208, 1209, 1210}) {
+        auto* box = f.get<QLineEdit>(id);
+        QVERIFY(box);
+        QTest::keyClicks(box, QStringLiteral("300"));
+        QCOMPARE(box->text(), QStringLiteral("255"));
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("42"));
+        QCOMPARE(box->text(), QStringLiteral("42"));
+    }
+    for (int id : {kIdLockCaps, kIdLockNum, kIdLockScroll})
+        QVERIFY(!f.window.control(id)->isEnabled());
 }
 
 QTEST_MAIN(LightingWindowTest)
