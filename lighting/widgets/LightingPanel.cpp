@@ -83,7 +83,10 @@ DirectionPair pairOf(int mode) {
 } // namespace
 
 LightingPanel::LightingPanel(LightingPanelState& state, LightingPanelHost host, QObject* parent)
-    : QObject(parent), state_(state), host_(std::move(host)) {}
+    : QObject(parent), state_(state), host_(std::move(host)) {
+    // Other features of the window find the panel by this name to set their hooks.
+    setObjectName(QStringLiteral("lightingPanel"));
+}
 
 std::span<const int> LightingPanel::commandIds() {
     return kCommandIds;
