@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/CTavrixDlg.h"
+#include "app/MainKeySelection.h"
 #include "device/ApplyChanges.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
@@ -13,6 +14,7 @@
 #include "device/SerialWorker.h"
 #include "lighting/LightingPanelState.h"
 #include "lighting/PanelChangeQueue.h"
+#include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileMenu.h"
@@ -52,6 +54,11 @@ public:
     void close();
 
     int presentCount() const { return presence_.presentCount(); }
+    // Where clicks on the on-screen keys go: the assignment dialog, per-key painting and the
+    // lighting panel's state register here (docs/app.md).
+    KeyClickTargets& keyClickTargets() { return keyClickTargets_; }
+    // The on-screen keys (window's thread): refreshKeyButtons after an assignment changed.
+    KeySelection& keySelection() { return keys_->selection(); }
 
     // ---- lighting
     // The panel's state; window thread only. The panel widgets, the preview and the per-key
@@ -72,12 +79,6 @@ public:
     void selectActiveProfile(std::function<void(bool allowed)> done);
     // Runs on the window's thread after the panel state took a read-all's result.
     void setLightingRead(std::function<void()> refresh) { lightingRead_ = std::move(refresh); }
-    // Resetting every key to its default (button 1138, before the lighting part); set by the
-    // key buttons' owner.
-    void setKeyDefaultsRestore(std::function<void()> restore) { keyDefaults_ = std::move(restore); }
-    void restoreKeyDefaults() {
-        if (keyDefaults_) keyDefaults_();
-    }
     // Runs inside the attach read's access bracket when the keyboard offers the user mode.
     void setUserModeReload(std::function<void()> reload) { userModeReload_ = std::move(reload); }
 
@@ -95,7 +96,7 @@ public:
     bool editorOpen() const override { return false; }
     bool managerHasUnappliedChanges() const override { return false; }
     void managerSwitched(int) override {}
-    void refreshKeyButtons() override {}
+    void refreshKeyButtons() override;
     void profileMenuChanged(const ProfileMenu& menu) override;
     void profileButtonsChanged(int profile) override;
     void lightingShowProfile(int profile) override;
@@ -110,6 +111,7 @@ private:
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
+    KeyClickTargets keyClickTargets_;
     std::atomic<bool> closing_{false};
     ProfileStore store_;
     PendingChanges pending_;
@@ -128,7 +130,7 @@ private:
     std::atomic<int> readRequest_{0}; // 0 none waiting, else 1 + the ReadVariant
     std::function<void()> userModeReload_;
     std::function<void()> lightingRead_;
-    std::function<void()> keyDefaults_;
+    std::unique_ptr<MainKeySelection> keys_;
     // Switches, Apply, Backup and Restore, one at a time; goes first of all.
     device::SerialWorker worker_;
 };

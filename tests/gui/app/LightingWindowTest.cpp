@@ -95,6 +95,7 @@ private slots:
     void aProfileButtonClosesThePanelAndShowsThatProfile();
     void flipSwapsTheTopRowAndIsStored();
     void rgbBoxesAndLockIndicators();
+    void restoreDefaultsResetsTheLightingOnlyWithThePanelOn();
 };
 
 void LightingWindowTest::theAttachReadFillsThePanel() {
@@ -186,6 +187,37 @@ void LightingWindowTest::rgbBoxesAndLockIndicators() {
     }
     for (int id : {kIdLockCaps, kIdLockNum, kIdLockScroll})
         QVERIFY(!f.window.control(id)->isEnabled());
+}
+
+void LightingWindowTest::restoreDefaultsResetsTheLightingOnlyWithThePanelOn() {
+    for (bool panelOn : {false, true}) {
+        Fixture f;
+        QVERIFY(f.start());
+        if (panelOn) {
+            f.window.runCommand(lighting::panel_ids::kSwitch);
+            QTRY_VERIFY(f.switchStored().contains(QStringLiteral("DengCheck=1")));
+        }
+        f.window.runCommand(kIdReportRate[1]);
+        f.window.handleMessage(kMsgSlider, kIdBrightnessSlider, 1);
+        QVERIFY(f.waitForByte(15, 1));
+        QVERIFY(f.waitForByte(1, 1));
+        f.prompts.answer = true;
+        f.window.runCommand(kIdRestoreDefaults);
+        QCOMPARE(f.prompts.questions.size(), std::size_t{1});
+        if (panelOn) {
+            QVERIFY(f.waitForByte(15, 0));
+            QVERIFY(f.waitForByte(1, 4));
+            QCOMPARE(f.lightingByte(9), 0); // the default bytes run up to 34
+            QVERIFY(f.get<CPngButton>(kIdReportRate[0])->isChosen());
+        } else {
+            // The panel's writes reach the keyboard in order: once a later report-rate click
+            // has arrived, a lighting write of the restore would have too.
+            f.window.runCommand(kIdReportRate[2]);
+            QVERIFY(f.waitForByte(15, 2));
+            QCOMPARE(f.lightingByte(1), 1);
+            QCOMPARE(f.lightingByte(9), 0xFF);
+        }
+    }
 }
 
 QTEST_MAIN(LightingWindowTest)

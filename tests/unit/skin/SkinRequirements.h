@@ -50,6 +50,9 @@ inline LayoutRequirements mainLayout() {
                       "FUNC_REPORT2",   "FUNC_REPORT3",   "FUNC_REPORT4",  "KEY_FN"};
     for (int g = 1; g <= 9; ++g)
         r.imageButtons.push_back("FUNC_G" + std::to_string(g));
+    // D1..D6, the alternative top-row keys.
+    for (int d = 1; d <= 6; ++d)
+        r.imageButtons.push_back("FUNC_D" + std::to_string(d));
     for (const std::string& k : keyButtonNames())
         r.imageButtons.push_back(k);
     r.rects = {"CONTROL_UsbStatic",
