@@ -77,6 +77,8 @@ public:
     // about unsaved key changes) on the device worker; `done(false)` on the window's thread
     // when that was refused.
     void selectActiveProfile(std::function<void(bool allowed)> done);
+    // Switches the panel off as its switch does (keys cleared, marks redrawn, stored).
+    void setPanelSwitchOff(std::function<void()> off) { panelSwitchOff_ = std::move(off); }
     // Runs on the window's thread after the panel state took a read-all's result.
     void setLightingRead(std::function<void()> refresh) { lightingRead_ = std::move(refresh); }
     // Runs inside the attach read's access bracket when the keyboard offers the user mode.
@@ -130,6 +132,7 @@ private:
     std::atomic<int> readRequest_{0}; // 0 none waiting, else 1 + the ReadVariant
     std::function<void()> userModeReload_;
     std::function<void()> lightingRead_;
+    std::function<void()> panelSwitchOff_;
     std::unique_ptr<MainKeySelection> keys_;
     // Switches, Apply, Backup and Restore, one at a time; goes first of all.
     device::SerialWorker worker_;

@@ -51,6 +51,7 @@ lighting::LightingPanel& plugLightingPanel(CTavrixDlg& window, DeviceSide& side,
     QObject::connect(&window, &CTavrixDlg::languageApplied, panel,
                      &lighting::LightingPanel::languageChanged);
     side.setLightingRead([panel] { panel->refreshPanel(); });
+    side.setPanelSwitchOff([panel] { panel->switchOff(); });
     // The lock indicators beside the panel only show their pictures; they take no clicks.
     for (int id : {kIdLockCaps, kIdLockNum, kIdLockScroll})
         if (QWidget* indicator = window.control(id)) indicator->setEnabled(false);

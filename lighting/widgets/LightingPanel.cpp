@@ -212,6 +212,10 @@ void LightingPanel::switchClicked() {
     host_.selectActiveProfile(finish);
 }
 
+void LightingPanel::switchOff() {
+    if (state_.panelOn() && !switchPending_) turnOff();
+}
+
 void LightingPanel::turnOff() {
     state_.setPanelOn(false);
     if (host_.storeSwitch) host_.storeSwitch(false);

@@ -257,6 +257,15 @@ void LightingPanelTest::theSwitchHidesAndShowsThePanelAndStoresItself() {
     QCOMPARE(f.pictureOf(1167), QStringLiteral("dengup.bmp"));
     QCOMPARE(f.shown(), std::set<int>{});
     QVERIFY(f.sent.empty());
+    // switchOff acts only on a panel that is on.
+    f.panel->switchOff();
+    QCOMPARE(f.stored, (std::vector<bool>{true, false}));
+    f.panel->command(ids::kSwitch);
+    const int cleared = f.cleared;
+    f.panel->switchOff();
+    QVERIFY(!f.state.panelOn());
+    QCOMPARE(f.stored, (std::vector<bool>{true, false, true, false}));
+    QCOMPARE(f.cleared, cleared + 1);
 }
 
 void LightingPanelTest::aRefusedSwitchOnLeavesThePanelOff() {
