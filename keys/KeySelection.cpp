@@ -75,16 +75,15 @@ KeyTip keyTooltip(std::string_view title, const KeyAssignment& record, const Tex
     return tip;
 }
 
-KeySelection::KeySelection(KeyRecords& records, KeyButtonDisplay& display,
-                           KeyClickTargets& targets, const TextLookup& texts, Prompts& prompts)
+KeySelection::KeySelection(KeyRecords& records, KeyButtonDisplay& display, KeyClickTargets& targets,
+                           const TextLookup& texts, Prompts& prompts)
     : records_(records), display_(display), targets_(targets), texts_(texts), prompts_(prompts) {}
 
 bool KeySelection::lightingPanelOn() const {
     return targets_.lightingPanelOn && targets_.lightingPanelOn();
 }
 
-template <typename F>
-void KeySelection::forEachButton(F f) const {
+template <typename F> void KeySelection::forEachButton(F f) const {
     for (int slot = 0; slot < static_cast<int>(kMacroKeySlotsPerBank); ++slot)
         f(kMacroKeyButtonIds[slot], macroKeySlotRow(slot, bank_));
     for (const KeyButton& k : keyButtons())
