@@ -2,9 +2,9 @@
 
 #include "app/CTavrixDlg.h"
 #include "app/MainWindowIds.h"
+#include "base/SettingsStore.h"
 #include "platform/ProgramPaths.h"
 #include "ui/IniFile.h"
-#include "base/SettingsStore.h"
 #include "ui/SkinLayout.h"
 #include "ui/UiSettings.h"
 #include "ui/widgets/CPngButton.h"

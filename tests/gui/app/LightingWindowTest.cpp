@@ -35,8 +35,7 @@ public:
         : paths(platform::ProgramPaths::forExecutable(QStringLiteral(TAVRIX_BINARY_DIR) +
                                                       QStringLiteral("/bin/tavrix"))),
           languageSettings(dir.filePath(QStringLiteral("settings.ini")), [] { return 1033u; }),
-          texts(paths.programFolderPath(), languageSettings),
-          window(paths, texts, settings),
+          texts(paths.programFolderPath(), languageSettings), window(paths, texts, settings),
           side(std::make_unique<DeviceSide>(window, lib.table(), prompts, texts,
                                             (dir.path() + QStringLiteral("/")).toStdString())) {}
 
@@ -55,11 +54,12 @@ public:
         plugLightingPanel(window, *side, texts);
         plugFlip(window, settings);
         window.handleMessage(kMsgInit, kTagInit, 0);
-        return QTest::qWaitFor([this] { return !side->lightingPanel().modeList().empty(); },
-                               20000);
+        return QTest::qWaitFor([this] { return !side->lightingPanel().modeList().empty(); }, 20000);
     }
 
-    std::uint8_t lightingByte(std::size_t offset) { return lib.keyboard().area("lighting").at(offset); }
+    std::uint8_t lightingByte(std::size_t offset) {
+        return lib.keyboard().area("lighting").at(offset);
+    }
     bool waitForByte(std::size_t offset, std::uint8_t value) {
         return QTest::qWaitFor([&] { return lightingByte(offset) == value; }, 20000);
     }
@@ -69,10 +69,7 @@ public:
         return QString::fromUtf8(f.readAll());
     }
     lighting::LightingPanelState& panel() { return side->lightingPanel(); }
-    template <typename T>
-    T* get(int id) {
-        return qobject_cast<T*>(window.control(id));
-    }
+    template <typename T> T* get(int id) { return qobject_cast<T*>(window.control(id)); }
 
     QTemporaryDir dir;
     platform::ProgramPaths paths;
@@ -145,7 +142,8 @@ void LightingWindowTest::aProfileButtonClosesThePanelAndShowsThatProfile() {
     QTRY_VERIFY(f.switchStored().contains(QStringLiteral("DengCheck=1")));
     f.window.runCommand(kIdProfile3);
     QVERIFY(!f.panel().panelOn());
-    QVERIFY2(f.switchStored().contains(QStringLiteral("DengCheck=0")), qPrintable(f.switchStored()));
+    QVERIFY2(f.switchStored().contains(QStringLiteral("DengCheck=0")),
+             qPrintable(f.switchStored()));
     // The third profile's record (the user mode) is read and shown.
     QTRY_COMPARE(f.panel().shownProfile(), 2);
     QTRY_COMPARE(f.panel().mode(), 20);
