@@ -8,6 +8,7 @@
 #include "app/CTavrixDlg.h"
 #include "app/MainKeySelection.h"
 #include "device/ApplyChanges.h"
+#include "keys/widgets/Tavrix_DlgComposite.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
@@ -55,6 +56,10 @@ public:
     KeyClickTargets& keyClickTargets() { return keyClickTargets_; }
     // The on-screen keys (window's thread): refreshKeyButtons after an assignment changed.
     KeySelection& keySelection() { return keys_->selection(); }
+    // The assignment dialog's way in: the store, the profile the keys show, and an edit to send.
+    ProfileStore& store() { return store_; }
+    int shownProfile() const { return keys_->shownProfile(); }
+    void markPending() { pending_.set(); }
 
     // ---- device::PresenceHost (presence worker and library thread)
     void keyboardDataAvailable() override;
@@ -67,7 +72,7 @@ public:
     void notice(std::string_view languageKey) override;
 
     // ---- ProfileWindow (device worker and presence worker)
-    bool editorOpen() const override { return false; }
+    bool editorOpen() const override { return Tavrix_DlgComposite::openCount() > 0; }
     bool managerHasUnappliedChanges() const override { return false; }
     void managerSwitched(int) override {}
     void refreshKeyButtons() override;

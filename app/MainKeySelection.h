@@ -33,6 +33,8 @@ public:
     KeySelection& selection() { return selection_; }
     // The keys show `profile` (0..2; anything else: none) from now on, and are redrawn.
     void showProfile(int profile);
+    // The profile the keys show (0..2), -1 when none is known.
+    int shownProfile() const { return records_.shownProfile(); }
 
 private:
     StoreKeyRecords records_;

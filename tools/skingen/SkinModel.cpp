@@ -495,6 +495,8 @@ WindowSkin compositeDialog() {
     c.push_back(plain("FUNCTION_KEY_SETTING_TISHI", {184, 78, 420, 24}));
     c.push_back(plain("FUNC_FUNCTION_SELECT", {184, 112, 418, 282}));
     // Dialog buttons; the dialog prints no captions on them, the pictures carry the labels.
+    c.push_back(
+        button("CONTROL2_APPLY", {314, 428, 96, 36}, Look::LabelButton, Icon::Apply, "Apply"));
     c.push_back(button("CONTROL_OK", {420, 428, 96, 36}, Look::LabelButton, Icon::Check, "OK", 1));
     c.push_back(
         button("CONTROL_CANCEL", {526, 428, 96, 36}, Look::LabelButton, Icon::Cross, "Cancel"));
