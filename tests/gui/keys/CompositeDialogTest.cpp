@@ -31,9 +31,9 @@ Q_DECLARE_METATYPE(QPoint)
 namespace {
 
 // X key codes (evdev + 8) and the Qt keys they make.
-constexpr quint32 kXCodeB = 56;  // KEY_B 48
-constexpr quint32 kXCodeC = 54;  // KEY_C 46
-constexpr quint32 kXCodeA = 38;  // KEY_A 30
+constexpr quint32 kXCodeB = 56;     // KEY_B 48
+constexpr quint32 kXCodeC = 54;     // KEY_C 46
+constexpr quint32 kXCodeA = 38;     // KEY_A 30
 constexpr quint32 kXCodeMute = 121; // KEY_MUTE 113
 
 void sendKey(QObject* to, QEvent::Type type, int qtKey, quint32 xCode, bool repeat = false) {
@@ -46,7 +46,8 @@ public:
     Fixture() {
         initStore(store);
         texts.texts["COMPOSITE_OSK_MISSING"] = "no osk";
-        access = std::make_unique<StoreCompositeAccess>(store, [] { return 0; }, prompts, texts);
+        access = std::make_unique<StoreCompositeAccess>(
+            store, [] { return 0; }, prompts, texts);
         dialog = std::make_unique<Tavrix_DlgComposite>(
             QStringLiteral(TAVRIX_BINARY_DIR "/bin/Skins/Composite.ini"), *access, prompts, texts,
             settings);
@@ -60,8 +61,7 @@ public:
         dialog->show();
     }
     KeyAssignment& record(KeyRow row) { return store.content.header.tables[0][row]; }
-    template <typename T = QWidget>
-    T* control(int id) {
+    template <typename T = QWidget> T* control(int id) {
         return qobject_cast<T*>(dialog->control(id));
     }
     void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
@@ -127,11 +127,12 @@ void CompositeDialogTest::pagesShowOnlyTheirControls_data() {
                                 << QList<int>{kIdCapturedKey, kIdSingleKeyHint, kIdKeyboardRadio,
                                               kIdMouseRadio, kIdMouseList}
                                 << QList<int>{kIdMacroList, kIdActionList, kIdRecord,
-                                              kIdPlayCount, kIdMediaList, kIdFunctionList};
+                                              kIdPlayCount, kIdMediaList,  kIdFunctionList};
     QTest::newRow("macro") << kIdPageMacro
-                           << QList<int>{kIdMacroList, kIdMacroAdd, kIdMacroDelete, kIdActionList,
-                                         kIdRecord, kIdMoveTop, kIdRecordDelay, kIdPlayCount,
-                                         kIdPlayCountLabel, kIdMacroNameLabel}
+                           << QList<int>{kIdMacroList,     kIdMacroAdd,  kIdMacroDelete,
+                                         kIdActionList,    kIdRecord,    kIdMoveTop,
+                                         kIdRecordDelay,   kIdPlayCount, kIdPlayCountLabel,
+                                         kIdMacroNameLabel}
                            << QList<int>{kIdCapturedKey, kIdMouseList, kIdMediaList,
                                          kIdFunctionList};
     QTest::newRow("media") << kIdPageMedia << QList<int>{kIdMediaList, kIdMediaLabel}
@@ -148,8 +149,10 @@ void CompositeDialogTest::pagesShowOnlyTheirControls() {
     QVERIFY(f.ok);
     f.open(0x1E);
     f.click(pageButton);
-    for (int id : shown) QVERIFY2(f.control(id)->isVisible(), qPrintable(QString::number(id)));
-    for (int id : hidden) QVERIFY2(!f.control(id)->isVisible(), qPrintable(QString::number(id)));
+    for (int id : shown)
+        QVERIFY2(f.control(id)->isVisible(), qPrintable(QString::number(id)));
+    for (int id : hidden)
+        QVERIFY2(!f.control(id)->isVisible(), qPrintable(QString::number(id)));
     QVERIFY(f.control<CPngButton>(pageButton)->isChosen());
     QVERIFY(f.control(kIdApply)->isEnabled());
     f.dialog->reject();
@@ -245,8 +248,8 @@ void CompositeDialogTest::noGrabRemains() {
 
 void CompositeDialogTest::noRecordingFilterRemains_data() {
     QTest::addColumn<QString>("way");
-    for (const char* way : {"stop", "page change", "apply", "ok", "cancel", "hide",
-                            "keyboard gone", "delay edit"})
+    for (const char* way :
+         {"stop", "page change", "apply", "ok", "cancel", "hide", "keyboard gone", "delay edit"})
         QTest::newRow(way) << QString::fromLatin1(way);
 }
 
