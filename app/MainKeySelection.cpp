@@ -9,21 +9,21 @@ MainKeySelection::MainKeySelection(CTavrixDlg& window, ProfileStore& store,
                                    KeyClickTargets& targets, Prompts& prompts,
                                    const TextLookup& texts, std::function<void()> markPending)
     : records_(store),
-      view_(
-          KeyButtonsView::Window{
-              [&window](int id) { return qobject_cast<CPngButton*>(window.control(id)); },
-              std::move(markPending),
-              // Queued: the pending flag reaches the window as a queued call too, and Apply
-              // sends nothing while the window does not know of the edit yet.
-              [&window] {
-                  QMetaObject::invokeMethod(
-                      &window, [&window] { window.applyChanges(); }, Qt::QueuedConnection);
-              }},
-          window.skinFolder(), window.layoutPath(), texts),
+      view_(KeyButtonsView::Window{
+                [&window](int id) { return qobject_cast<CPngButton*>(window.control(id)); },
+                std::move(markPending),
+                // Queued: the pending flag reaches the window as a queued call too, and Apply
+                // sends nothing while the window does not know of the edit yet.
+                [&window] {
+                    QMetaObject::invokeMethod(
+                        &window, [&window] { window.applyChanges(); }, Qt::QueuedConnection);
+                }},
+            window.skinFolder(), window.layoutPath(), texts),
       selection_(records_, view_, targets, texts, prompts) {
     // Tooltips and the switch caption are language texts: a language change redraws them.
-    languageConnection_ = QObject::connect(&window, &CTavrixDlg::languageApplied, &window,
-                     [this] { selection_.setSwitchMode(selection_.switchMode()); });
+    languageConnection_ = QObject::connect(&window, &CTavrixDlg::languageApplied, &window, [this] {
+        selection_.setSwitchMode(selection_.switchMode());
+    });
 }
 
 MainKeySelection::~MainKeySelection() {

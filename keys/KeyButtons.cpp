@@ -51,9 +51,9 @@ std::optional<int> macroKeyButtonSlot(int id) {
 }
 
 bool isPaintOnlyButton(int id) {
-    return id == kFnButtonId || std::find(std::begin(kTopRowAltButtonIds),
-                                          std::end(kTopRowAltButtonIds),
-                                          id) != std::end(kTopRowAltButtonIds);
+    return id == kFnButtonId ||
+           std::find(std::begin(kTopRowAltButtonIds), std::end(kTopRowAltButtonIds), id) !=
+               std::end(kTopRowAltButtonIds);
 }
 
 } // namespace tavrix

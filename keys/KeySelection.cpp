@@ -75,16 +75,15 @@ KeyTip keyTooltip(std::string_view title, const KeyAssignment& record, const Tex
     return tip;
 }
 
-KeySelection::KeySelection(KeyRecords& records, KeyButtonDisplay& display,
-                           KeyClickTargets& targets, const TextLookup& texts, Prompts& prompts)
+KeySelection::KeySelection(KeyRecords& records, KeyButtonDisplay& display, KeyClickTargets& targets,
+                           const TextLookup& texts, Prompts& prompts)
     : records_(records), display_(display), targets_(targets), texts_(texts), prompts_(prompts) {}
 
 bool KeySelection::lightingPanelOn() const {
     return targets_.lightingPanelOn && targets_.lightingPanelOn();
 }
 
-template <typename F>
-void KeySelection::forEachButton(F f) const {
+template <typename F> void KeySelection::forEachButton(F f) const {
     for (int slot = 0; slot < static_cast<int>(kMacroKeySlotsPerBank); ++slot)
         f(kMacroKeyButtonIds[slot], macroKeySlotRow(slot, bank_));
     for (const KeyButton& k : keyButtons())
@@ -132,22 +131,20 @@ void KeySelection::showButton(int buttonId, KeyRow row, const AssignmentTable& r
 }
 
 void KeySelection::refreshKeyButtons() {
-    const bool known = records_.withRecords([this](AssignmentTable& records) {
-        forEachButton([&](int id, KeyRow row) { showButton(id, row, records); });
-    });
-    if (known) return;
-    // No profile to show: every key shows its own function.
-    static const AssignmentTable kPlain{};
-    forEachButton([&](int id, KeyRow row) { showButton(id, row, kPlain); });
+    // The buttons are drawn from a copy, so the store lock is held only for the copy. With no
+    // profile to show the copy stays all-default: every key shows its own function.
+    AssignmentTable shown{};
+    records_.withRecords([&](AssignmentTable& records) { shown = records; });
+    forEachButton([&](int id, KeyRow row) { showButton(id, row, shown); });
 }
 
 void KeySelection::resetAllKeys() {
     if (!prompts_.ask(texts_.text("MAIN_PROMPT_DEFAULT"))) return;
     if (!records_.withRecords([this](AssignmentTable& records) {
             forEachButton([&](int, KeyRow row) { records[row] = KeyAssignment{}; });
-            forEachButton([&](int id, KeyRow row) { showButton(id, row, records); });
         }))
         return;
+    refreshKeyButtons();
     display_.enableApply();
     if (lightingPanelOn() && targets_.resetKeyColours) targets_.resetKeyColours();
     display_.runApply();

@@ -18,7 +18,8 @@ KeyButtonsView::KeyButtonsView(Window window, const QString& skinFolder,
                                const QString& mainSkinFile, const TextLookup& texts)
     : window_(std::move(window)), texts_(texts) {
     const QDir folder(skinFolder);
-    unmarked_ = QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color0.jpg"))));
+    unmarked_ =
+        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color0.jpg"))));
     arrow_ = QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("Arrow.jpg"))));
     const CIniFile layout(mainSkinFile.toStdString());
     for (int b = 0; b < 2; ++b)

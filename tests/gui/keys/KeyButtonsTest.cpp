@@ -203,8 +203,8 @@ void KeyButtonsTest::buttonsShowTheShownProfile() {
     f.store->content.header.tables[1][0x001].kind = AssignmentKind::Disabled;
     f.keys->selection().refreshKeyButtons();
     QVERIFY(f.button(kA)->isChosen());
-    QCOMPARE(f.button(kA)->tooltipText(), QStringLiteral("A") + f.text("KEY_PROMPT_SET") + f.text("KEY_PROMPT_SINGLE") +
-                 QStringLiteral("B)"));
+    QCOMPARE(f.button(kA)->tooltipText(), QStringLiteral("A") + f.text("KEY_PROMPT_SET") +
+                                              f.text("KEY_PROMPT_SINGLE") + QStringLiteral("B)"));
     QVERIFY(!f.button(kEsc)->isChosen());
 
     f.keys->showProfile(1);
@@ -218,8 +218,8 @@ void KeyButtonsTest::bankBShowsOnTheIndicatorAndG3EditsItsRow() {
     QVERIFY(f.start());
     const CIniFile layout(f.paths.mainSkinFile.toStdString());
     auto tile = [&](const char* key) {
-        const SplitButtonLayout l = layoutSplitButton(layout, kSkinButtonSection, "LOCK_AB",
-                                                      kSkinButtonSection2, key);
+        const SplitButtonLayout l =
+            layoutSplitButton(layout, kSkinButtonSection, "LOCK_AB", kSkinButtonSection2, key);
         return QPoint(l.sourceX, l.sourceY);
     };
     QVERIFY(tile("LOCK_AB0") != tile("LOCK_AB1"));

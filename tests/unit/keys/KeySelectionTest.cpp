@@ -1,15 +1,15 @@
 // Key selection on the main window without widgets: what a click means in each mode, the
 // tooltips of every kind of record, the marks of the switch mode, the two banks of the macro
 // keys and the reset of all keys.
+#include "keys/KeySelection.h"
+
 #include "keys/KeyButtons.h"
 #include "keys/KeyMap.h"
-#include "keys/KeySelection.h"
 #include "keys/KeyTable.h"
 #include "tests/support/FakeTexts.h"
 #include "tests/support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 #include <string>
@@ -41,27 +41,38 @@ struct DecisionCase {
 };
 
 const DecisionCase kDecisions[] = {
-    {"key opens the dialog on its row", kA, 0, false, false, KeyClickAction::Assign, kA, 0x01E, false},
-    {"E0 key uses its folded row", kPrintScreen, 0, false, false, KeyClickAction::Assign, kPrintScreen, 0x0B7, false},
-    {"second Enter part is Enter", kEnterSecondPartId, 0, false, false, KeyClickAction::Assign, kEnter, 0x01C, false},
+    {"key opens the dialog on its row", kA, 0, false, false, KeyClickAction::Assign, kA, 0x01E,
+     false},
+    {"E0 key uses its folded row", kPrintScreen, 0, false, false, KeyClickAction::Assign,
+     kPrintScreen, 0x0B7, false},
+    {"second Enter part is Enter", kEnterSecondPartId, 0, false, false, KeyClickAction::Assign,
+     kEnter, 0x01C, false},
     {"Enter itself", kEnter, 0, false, false, KeyClickAction::Assign, kEnter, 0x01C, false},
     {"G3 in bank A", kG3, 0, false, false, KeyClickAction::Assign, kG3, 258, false},
     {"G3 in bank B", kG3, 1, false, false, KeyClickAction::Assign, kG3, 267, false},
     {"G9 takes macros only", kG9, 0, false, false, KeyClickAction::Assign, kG9, 264, true},
     {"G9 in bank B", kG9, 1, false, false, KeyClickAction::Assign, kG9, 273, true},
-    {"Fn has no record", kFnButtonId, 0, false, false, KeyClickAction::Nothing, kFnButtonId, 0, false},
+    {"Fn has no record", kFnButtonId, 0, false, false, KeyClickAction::Nothing, kFnButtonId, 0,
+     false},
     {"D1 has no record", kD1, 0, false, false, KeyClickAction::Nothing, kD1, 0, false},
-    {"bank indicator does nothing", kBankIndicatorId, 0, false, false, KeyClickAction::Nothing, kBankIndicatorId, 0, false},
+    {"bank indicator does nothing", kBankIndicatorId, 0, false, false, KeyClickAction::Nothing,
+     kBankIndicatorId, 0, false},
     {"unknown id does nothing", 4242, 0, false, false, KeyClickAction::Nothing, 4242, 0, false},
     {"panel on paints a key", kA, 0, true, false, KeyClickAction::Paint, kA, 0, false},
-    {"panel on paints Enter for its second part", kEnterSecondPartId, 0, true, false, KeyClickAction::Paint, kEnter, 0, false},
-    {"panel on paints Fn", kFnButtonId, 0, true, false, KeyClickAction::Paint, kFnButtonId, 0, false},
+    {"panel on paints Enter for its second part", kEnterSecondPartId, 0, true, false,
+     KeyClickAction::Paint, kEnter, 0, false},
+    {"panel on paints Fn", kFnButtonId, 0, true, false, KeyClickAction::Paint, kFnButtonId, 0,
+     false},
     {"panel on paints D6", kD6, 0, true, false, KeyClickAction::Paint, kD6, 0, false},
     {"panel on keeps G1 assigning", kG1, 0, true, false, KeyClickAction::Assign, kG1, 256, false},
-    {"panel on leaves the bank indicator alone", kBankIndicatorId, 0, true, false, KeyClickAction::Nothing, kBankIndicatorId, 0, false},
-    {"switch mode marks a key", kEsc, 0, false, true, KeyClickAction::ToggleMark, kEsc, 0x001, false},
-    {"switch mode marks G2 of bank B", kG2, 1, false, true, KeyClickAction::ToggleMark, kG2, 266, false},
-    {"switch mode leaves Fn alone", kFnButtonId, 0, false, true, KeyClickAction::Nothing, kFnButtonId, 0, false},
+    {"panel on leaves the bank indicator alone", kBankIndicatorId, 0, true, false,
+     KeyClickAction::Nothing, kBankIndicatorId, 0, false},
+    {"switch mode marks a key", kEsc, 0, false, true, KeyClickAction::ToggleMark, kEsc, 0x001,
+     false},
+    {"switch mode marks G2 of bank B", kG2, 1, false, true, KeyClickAction::ToggleMark, kG2, 266,
+     false},
+    {"switch mode leaves Fn alone", kFnButtonId, 0, false, true, KeyClickAction::Nothing,
+     kFnButtonId, 0, false},
     {"panel on wins over switch mode", kA, 0, true, true, KeyClickAction::Paint, kA, 0, false},
 };
 
@@ -90,7 +101,8 @@ TEST(KeyButtons, TableHoldsEveryKeyOnceAndTheSecondEnterPartIsEnter) {
     EXPECT_EQ(keyButtonCode(kEnterSecondPartId), keyButtonCode(kEnter));
     for (int slot = 0; slot < 9; ++slot)
         EXPECT_EQ(macroKeyButtonSlot(kMacroKeyButtonIds[slot]), slot);
-    for (int id : kTopRowAltButtonIds) EXPECT_TRUE(isPaintOnlyButton(id)) << id;
+    for (int id : kTopRowAltButtonIds)
+        EXPECT_TRUE(isPaintOnlyButton(id)) << id;
     EXPECT_TRUE(isPaintOnlyButton(kFnButtonId));
     EXPECT_FALSE(keyButtonCode(kFnButtonId));
 }
@@ -135,21 +147,29 @@ TEST(KeyTooltip, EveryKindReadsAsItShould) {
         {"default", kA, record(AssignmentKind::Default), false, "A"},
         {"disabled", kA, record(AssignmentKind::Disabled), true, "A - set"},
         {"single key", kA, record(AssignmentKind::SingleKey, 0x030), true, "A - set (key: B)"},
-        {"single key past 16 bits", kA, record(AssignmentKind::SingleKey, 0x10030), true, "A - set (key: )"},
+        {"single key past 16 bits", kA, record(AssignmentKind::SingleKey, 0x10030), true,
+         "A - set (key: )"},
         {"launch program", kA, record(AssignmentKind::LaunchProgram, 12), true, "A - set"},
-        {"macro found", kA, record(AssignmentKind::PlayMacro, 7, 1), true, "A - set (macro: Seven)"},
+        {"macro found", kA, record(AssignmentKind::PlayMacro, 7, 1), true,
+         "A - set (macro: Seven)"},
         {"macro missing", kA, record(AssignmentKind::PlayMacro, 9, 1), true, "A - set (macro: )"},
         {"stop macro", kEsc, record(AssignmentKind::StopMacro), true, "Esc - set"},
         {"text block", kEsc, record(AssignmentKind::TextBlock, 40), true, "Esc - set"},
-        {"media", kEsc, record(AssignmentKind::Media, 7), true, "Esc - set (media: " + muteName + ")"},
-        {"media past the table", kEsc, record(AssignmentKind::Media, 500), true, "Esc - set (media: )"},
-        {"function", kEsc, record(AssignmentKind::FunctionKey, 2), true, "Esc - set (function: Brightness up)"},
+        {"media", kEsc, record(AssignmentKind::Media, 7), true,
+         "Esc - set (media: " + muteName + ")"},
+        {"media past the table", kEsc, record(AssignmentKind::Media, 500), true,
+         "Esc - set (media: )"},
+        {"function", kEsc, record(AssignmentKind::FunctionKey, 2), true,
+         "Esc - set (function: Brightness up)"},
         {"G key default", kG3, record(AssignmentKind::Default, 0, 0x303), false, "G3"},
-        {"G key macro", kG3, record(AssignmentKind::PlayMacro, 7, 1), true, "G3 - set (macro: Seven)"},
-        {"second Enter part titled as Enter", kEnterSecondPartId, record(AssignmentKind::Default), false,
-         keyName(0x01C, texts)},
+        {"G key macro", kG3, record(AssignmentKind::PlayMacro, 7, 1), true,
+         "G3 - set (macro: Seven)"},
+        {"second Enter part titled as Enter", kEnterSecondPartId, record(AssignmentKind::Default),
+         false, keyName(0x01C, texts)},
     };
-    auto macroName = [](std::uint32_t id) { return id == 7 ? std::string("Seven") : std::string(); };
+    auto macroName = [](std::uint32_t id) {
+        return id == 7 ? std::string("Seven") : std::string();
+    };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.name);
         const KeyTip tip = keyTooltip(keyButtonTitle(c.button, texts), c.record, texts, macroName);
@@ -264,13 +284,14 @@ TEST_F(KeySelectionTest, ClickInEachModeReachesItsTarget) {
     EXPECT_FALSE(opened[0].macroOnly);
     EXPECT_TRUE(opened[0].highlightedWhileOpen);
     EXPECT_FALSE(display.buttons[kA].highlighted);
-    EXPECT_EQ(display.events, (std::vector<std::string>{"highlight 1058", "open 1058",
-                                                        "unhighlight 1058"}));
+    EXPECT_EQ(display.events,
+              (std::vector<std::string>{"highlight 1058", "open 1058", "unhighlight 1058"}));
     EXPECT_TRUE(painted.empty());
 
     // Lighting panel on: keys, D and Fn paint; G keys still open the dialog.
     panelOn = true;
-    for (int id : {kA, kD1, kFnButtonId, kEnterSecondPartId}) selection.onKeyButtonClicked(id);
+    for (int id : {kA, kD1, kFnButtonId, kEnterSecondPartId})
+        selection.onKeyButtonClicked(id);
     EXPECT_EQ(painted, (std::vector<int>{kA, kD1, kFnButtonId, kEnter}));
     selection.onKeyButtonClicked(kG1);
     ASSERT_EQ(opened.size(), 2u);
@@ -393,7 +414,8 @@ TEST_F(KeySelectionTest, SwitchModeWithoutProfileChangesNothing) {
     selection.setSwitchMode(true);
     selection.onKeyButtonClicked(kEsc);
     EXPECT_EQ(display.applyEnabled, 0);
-    for (const AssignmentTable& t : records.tables) EXPECT_EQ(t[0x001].mark, 0u);
+    for (const AssignmentTable& t : records.tables)
+        EXPECT_EQ(t[0x001].mark, 0u);
 }
 
 struct ResetCase {
@@ -417,7 +439,7 @@ TEST_F(KeySelectionTest, ResetKeepsTheOtherBankAndAsksFirst) {
         records.tables[0][0x01E] = record(AssignmentKind::SingleKey, 0x030);
         records.tables[0][0x01E].mark = 1;
         records.tables[0][0x054] = record(AssignmentKind::Disabled); // a row with no button
-        records.tables[1][0x01E] = record(AssignmentKind::Disabled);  // another profile
+        records.tables[1][0x01E] = record(AssignmentKind::Disabled); // another profile
         display = RecordingDisplay{};
         prompts.questions.clear();
         prompts.answer = c.answer;

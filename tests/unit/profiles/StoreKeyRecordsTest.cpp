@@ -5,7 +5,6 @@
 #include "macros/MacroRecord.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <thread>
 
