@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
+#include "app/FlipSetting.h"
 #include "app/LightingWiring.h"
 #include "app/UserColourWiring.h"
 #include "app/MainComposite.h"
@@ -160,6 +161,7 @@ int CTavrixApp::run(int argc, char** argv) {
     lighting::LightingPanel& panel = plugLightingPanel(window, deviceSide, texts);
     new UserColourWiring(window, deviceSide, panel, platform::toPath(data.folder),
                          platform::toPath(paths.skinFolder), prompts, texts);
+    plugFlip(window, settings);
 
     // A keyboard that is there but may not be opened would look like no keyboard at all; say
     // what is wrong and how to fix it instead. Only the real keyboard has device nodes.

@@ -93,8 +93,12 @@ void DeviceSide::addCommands(CommandTable& commands) {
             // A profile chosen by hand closes the lighting editor; one the keyboard reports
             // leaves it as it is.
             if (panel_.panelOn()) {
-                panel_.setPanelOn(false);
-                storePanelSwitch(false);
+                if (panelSwitchOff_) {
+                    panelSwitchOff_(); // as a click on the switch: the keys are cleared too
+                } else {
+                    panel_.setPanelOn(false);
+                    storePanelSwitch(false);
+                }
             }
             worker_.post([this, k] { profiles_->profileButtonClicked(k); });
         });
@@ -151,10 +155,12 @@ void DeviceSide::readLightingNow() {
     hooks.panelSwitchStored = [this] { return panelSwitchStored(); };
     hooks.reloadUserModes = userModeReload_;
     const int result = lighting_->readLighting(variant, hooks);
-    const bool stored = panelSwitchStored();
     qCInfo(lcApp, "lighting read %d: profile %d, mode %d", result, lighting_->shownProfile(),
            lighting_->state().mode);
-    queue([this, snapshot = lighting::snapshotOf(*lighting_, result, variant, stored)] {
+    queue([this, snapshot = lighting::snapshotOf(*lighting_, result, variant, false)]() mutable {
+        // The switch is stored on this thread only: read here, a click that stored it while
+        // the keyboard was being read is not undone by the older value.
+        snapshot.switchStored = panelSwitchStored();
         panel_.takeSnapshot(snapshot);
         if (lightingRead_) lightingRead_();
     });

@@ -50,7 +50,8 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     targets.lightingPanelOn = [this] { return side_.lightingPanel().panelOn(); };
     targets.paintKey = [this](int id) { keyClicked(id); };
 
-    lighting::LightingPanelHooks hooks;
+    // Only the hooks of this feature: the other features set their own.
+    lighting::LightingPanelHooks& hooks = panel.hooks();
     hooks.clearKeys = [this] { drawNoOutlines(); };
     hooks.paintUserKeys = [this] {
         side_.runOnDeviceWorker([this] { colours_.showKeyColours(); });
@@ -62,7 +63,6 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
             publishControls();
         });
     };
-    panel.setHooks(std::move(hooks));
 
     // The attach read reloads the user modes inside its own access bracket. Which keys follow
     // the base colour is decided once the read has the records: the job waits on the worker

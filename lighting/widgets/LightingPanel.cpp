@@ -53,9 +53,10 @@ constexpr GroupControl kGroupControls[] = {
 };
 
 constexpr int kCommandIds[] = {
-    kSwitch,          kDirectionFirstPicture,  kDirectionSecondPicture, kMulticolour1,    kMulticolour2,
-    kFixedColours[0], kFixedColours[1], kFixedColours[2], kFixedColours[3], kReportRate[0],
-    kReportRate[1],   kReportRate[2],   kReportRate[3],
+    kSwitch,          kDirectionFirstPicture, kDirectionSecondPicture, kMulticolour1,
+    kMulticolour2,    kFixedColours[0],       kFixedColours[1],        kFixedColours[2],
+    kFixedColours[3], kReportRate[0],         kReportRate[1],          kReportRate[2],
+    kReportRate[3],
 };
 
 constexpr int kPickerColumns = 10;
@@ -83,7 +84,10 @@ DirectionPair pairOf(int mode) {
 } // namespace
 
 LightingPanel::LightingPanel(LightingPanelState& state, LightingPanelHost host, QObject* parent)
-    : QObject(parent), state_(state), host_(std::move(host)) {}
+    : QObject(parent), state_(state), host_(std::move(host)) {
+    // Other features of the window find the panel by this name to set their hooks.
+    setObjectName(QStringLiteral("lightingPanel"));
+}
 
 std::span<const int> LightingPanel::commandIds() {
     return kCommandIds;
@@ -192,10 +196,9 @@ void LightingPanel::switchClicked() {
     state_.setPanelOn(true);
     auto finish = [this](bool allowed) {
         switchPending_ = false;
-        if (!allowed) {
-            state_.setPanelOn(false);
-            return;
-        }
+        // A read that arrived meanwhile may have set the switch from what was stored then.
+        state_.setPanelOn(allowed);
+        if (!allowed) return;
         if (host_.storeSwitch) host_.storeSwitch(true);
         showSwitch();
         if (hooks_.clearKeys) hooks_.clearKeys();
@@ -208,6 +211,10 @@ void LightingPanel::switchClicked() {
     }
     switchPending_ = true;
     host_.selectActiveProfile(finish);
+}
+
+void LightingPanel::switchOff() {
+    if (state_.panelOn() && !switchPending_) turnOff();
 }
 
 void LightingPanel::turnOff() {
@@ -258,8 +265,9 @@ void LightingPanel::applyVisibility() {
 void LightingPanel::placeDirection(DirectionPair pair) {
     if (pair == DirectionPair::None || !host_.layoutPosition) return;
     const DirectionLayoutKeys keys = directionLayoutKeys(pair);
-    const std::pair<int, std::string_view> moves[] = {
-        {kDirectionLabel, keys.label}, {kDirectionFirstPicture, keys.first}, {kDirectionSecondPicture, keys.second}};
+    const std::pair<int, std::string_view> moves[] = {{kDirectionLabel, keys.label},
+                                                      {kDirectionFirstPicture, keys.first},
+                                                      {kDirectionSecondPicture, keys.second}};
     for (const auto& [id, key] : moves)
         if (QWidget* w = control(id))
             if (const auto at = host_.layoutPosition(key)) w->move(*at);
@@ -313,7 +321,9 @@ void LightingPanel::showDormant() {
     for (const auto& [id, colour] : colours)
         if (auto* picker = qobject_cast<CSkinColorBtn*>(control(id)))
             picker->setColour(toQColor(colour));
-    auto flag = [](bool on) { return on ? kMulticolourPictures.chosen : kMulticolourPictures.plain; };
+    auto flag = [](bool on) {
+        return on ? kMulticolourPictures.chosen : kMulticolourPictures.plain;
+    };
     setPicture(kStoneMulticolour, flag(s.stoneMulticolour));
     setPicture(kRibbonMulticolour, flag(s.ribbonMulticolour));
     setPicture(kTriggerSingle, flag(s.trigger == 0));

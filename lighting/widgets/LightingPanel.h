@@ -97,6 +97,8 @@ public:
     LightingPanel(LightingPanelState& state, LightingPanelHost host, QObject* parent = nullptr);
 
     void setHooks(LightingPanelHooks hooks) { hooks_ = std::move(hooks); }
+    // Each feature sets its own member: panel.hooks().paintUserKeys = ...
+    LightingPanelHooks& hooks() { return hooks_; }
 
     // Sets the sliders' range and pictures, the colour pickers' palette and connects the
     // controls that report through signals (sliders, mode list, colour pickers). The window's
@@ -117,6 +119,8 @@ public:
     void languageChanged();
 
     void switchClicked();
+    // Off as a click on the switch turns it off; nothing when it is off.
+    void switchOff();
     void chooseModeAt(int position);
 
 private:
