@@ -298,6 +298,23 @@ TEST(LightingPreview, CornerWavesKeepBouncing) {
     EXPECT_GT(litKeypadDot, 3);
 }
 
+TEST(LightingPreview, CornerWavesBounceAgainAfterARestartMidWave) {
+    // Choosing the mode again while waves are in flight starts one clean wave; left-over bits
+    // at the edges would otherwise stop the bounce for good.
+    for (int before = 1; before < 60; ++before) {
+        LightingPreview preview;
+        SeededHues hues(1);
+        for (int i = 0; i < before; ++i)
+            preview.tick(input(16, true, false, kRed), hues);
+        preview.restart();
+        int litEsc = 0;
+        for (int i = 0; i < 400; ++i)
+            if (preview.tick(input(16, true, false, kRed), hues).colours[Esc] == rgb(235, 0, 0))
+                ++litEsc;
+        EXPECT_GT(litEsc, 3) << "restart after " << before << " ticks";
+    }
+}
+
 TEST(LightingPreview, SameSeedSameFrames) {
     const PreviewFrame a = frameAt(input(13, true, true), 12, 7);
     const PreviewFrame b = frameAt(input(13, true, true), 12, 7);
