@@ -90,7 +90,43 @@ constexpr std::pair<std::int16_t, std::int16_t> kPairs[16] = {
     {L, LBracket},
 };
 
+// Runs of consecutive control ids that show consecutive slots.
+struct ButtonRun {
+    int firstId, firstSlot, count;
+};
+constexpr ButtonRun kButtonRuns[] = {
+    // Esc, F1..F6, F7..F12, Print..Pause
+    {1022, 0, 1}, {1010, 1, 6}, {1023, 7, 6}, {1091, 14, 3},
+    // `~, 1..0, -_ =+, Backspace, Insert..Page Up, Num Lock..keypad -
+    {1029, 21, 1}, {1030, 22, 10}, {1040, 32, 2}, {1043, 34, 1}, {1094, 35, 3}, {1104, 38, 4},
+    // Tab, Q..P, [{ ]}, \|, Delete..Page Down, keypad 7..+
+    {1056, 42, 1}, {1044, 43, 10}, {1054, 53, 2}, {1042, 55, 1}, {1097, 56, 3}, {1108, 59, 4},
+    // Caps Lock, A..L, ;: and quote, Enter, keypad 4..6
+    {1069, 63, 1}, {1058, 64, 9}, {1067, 73, 2}, {1070, 76, 1}, {1112, 80, 3},
+    // left Shift, K45, Z..M, ,< .> /?, right Shift, Up, keypad 1..3, keypad Enter
+    {1082, 84, 1}, {1199, 85, 1}, {1071, 86, 7}, {1078, 93, 3}, {1081, 97, 1}, {1103, 99, 1},
+    {1115, 101, 3}, {1118, 104, 1},
+    // left Ctrl, left Win, left Alt, Space, right Alt, Fn, App, right Ctrl, arrows, keypad 0, .
+    {1083, 105, 1}, {1084, 106, 1}, {1085, 107, 1}, {1090, 108, 1}, {1086, 109, 1},
+    {1174, 110, 1}, {1088, 111, 1}, {1089, 113, 1}, {1100, 119, 3}, {1120, 123, 1},
+    {1119, 124, 1},
+};
+
+constexpr std::array<PreviewButton, kPreviewKeyCount> makeButtons() {
+    std::array<PreviewButton, kPreviewKeyCount> out{};
+    std::size_t n = 0;
+    for (const ButtonRun& run : kButtonRuns)
+        for (int i = 0; i < run.count; ++i)
+            out[n++] = {run.firstId + i, run.firstSlot + i};
+    return out;
+}
+constexpr auto kButtons = makeButtons();
+
 } // namespace
+
+std::span<const PreviewButton> previewButtons() {
+    return kButtons;
+}
 
 int gridSlot(int column, int row) {
     if (column < 0 || column >= kGridColumns || row < 0 || row >= kGridRows) return kNoKey;

@@ -31,6 +31,14 @@ std::span<const std::int16_t> twinkleOrder();
 std::span<const std::span<const std::int16_t>> scriptGroups();
 std::span<const std::pair<std::int16_t, std::int16_t>> scriptPairs();
 
+// The on-screen button (control id of the main window) that shows each preview key: the key
+// buttons but the right Win key, which the preview leaves out, and Fn.
+struct PreviewButton {
+    int controlId;
+    int slot;
+};
+std::span<const PreviewButton> previewButtons();
+
 // Keys and cells the effects refer to by name.
 inline constexpr int kSlotLeftCtrl = 105;
 inline constexpr int kSlotL = 72;

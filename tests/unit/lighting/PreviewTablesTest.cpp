@@ -95,6 +95,26 @@ TEST(PreviewLayout, PathVisitsEveryGridKeyOnce) {
     EXPECT_EQ(path.back(), 85);   // K45
 }
 
+TEST(PreviewLayout, EveryPreviewKeyHasOneButton) {
+    std::set<int> ids, slots;
+    for (const PreviewButton& b : previewButtons()) {
+        ids.insert(b.controlId);
+        slots.insert(b.slot);
+    }
+    EXPECT_EQ(ids.size(), 105u);
+    EXPECT_EQ(slots, gridKeys());
+    EXPECT_FALSE(ids.count(1087)); // right Win has no place on the preview grid
+    const std::pair<int, int> spots[] = {{1022, 0},   {1028, 12},  {1043, 34}, {1042, 55},
+                                         {1070, 76},  {1199, 85},  {1174, 110}, {1089, 113},
+                                         {1102, 121}, {1119, 124}, {1111, 62}};
+    for (auto [id, slot] : spots) {
+        const auto it = std::find_if(previewButtons().begin(), previewButtons().end(),
+                                     [id](const PreviewButton& b) { return b.controlId == id; });
+        ASSERT_NE(it, previewButtons().end()) << id;
+        EXPECT_EQ(it->slot, slot) << id;
+    }
+}
+
 TEST(PreviewLayout, CellsHoldTheirKeys) {
     const struct {
         int column, row, slot;
