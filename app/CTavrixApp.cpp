@@ -4,6 +4,7 @@
 #include "app/CTavrixDlg.h"
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
+#include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
@@ -130,7 +131,10 @@ int CTavrixApp::run(int argc, char** argv) {
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
     DeviceSide& deviceSide = *deviceSidePtr;
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
-    window.setServices(deviceSide.services());
+    MainWindowPreview preview(window, deviceSide.lightingPanel());
+    MainWindowServices services = deviceSide.services();
+    services.previewTick = [&preview] { preview.tick(); };
+    window.setServices(services);
     deviceSide.addCommands(window.commands());
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
@@ -143,6 +147,7 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
+    preview.placeKeys();
 
     // A keyboard that is there but may not be opened would look like no keyboard at all; say
     // what is wrong and how to fix it instead. Only the real keyboard has device nodes.
