@@ -39,6 +39,7 @@ void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& k
         Key& key = keys_[static_cast<std::size_t>(slot)];
         key.placed = true;
         key.rect = rect.translated(-bounds.topLeft());
+        key.ring = ring(key.rect);
     }
     hide();
 }
@@ -48,23 +49,31 @@ void LightingPreviewOverlay::showFrame(const PreviewFrame& frame) {
         clearOutlines();
         return;
     }
-    QRegion changed;
+    std::vector<const Key*> changedKeys;
+    int litKeys = 0;
     bool litSetChanged = false;
     for (std::size_t s = 0; s < keys_.size(); ++s) {
         Key& key = keys_[s];
         if (!key.placed) continue;
         const bool lit = frame.lit.test(s);
+        litKeys += lit;
         const Colour colour = lit ? frame.colours[s] : 0;
         if (lit == key.lit && colour == key.colour) continue;
         litSetChanged |= lit != key.lit;
         key.lit = lit;
         key.colour = colour;
-        if (lit) changed += ring(key.rect);
+        if (lit) changedKeys.push_back(&key);
     }
-    if (litSetChanged) {
-        updateMask();
-        // A newly shown widget is painted whole; only a running one repaints piecemeal.
+    if (litSetChanged) updateMask();
+    // Most effects recolour every key on every tick; their rings together are the mask, which
+    // is at hand, where a union of a hundred rings would cost more than the painting. A newly
+    // shown widget is painted whole too.
+    QRegion changed;
+    if (litSetChanged || (!changedKeys.empty() && static_cast<int>(changedKeys.size()) == litKeys)) {
         changed = mask();
+    } else {
+        for (const Key* key : changedKeys)
+            changed += key->ring;
     }
     const bool anyLit = !mask().isEmpty();
     if (anyLit && !isVisible()) {
@@ -90,7 +99,7 @@ void LightingPreviewOverlay::clearOutlines() {
 void LightingPreviewOverlay::updateMask() {
     QRegion rings;
     for (const Key& key : keys_)
-        if (key.placed && key.lit) rings += ring(key.rect);
+        if (key.placed && key.lit) rings += key.ring;
     if (rings.isEmpty())
         clearMask();
     else
@@ -111,17 +120,12 @@ QColor LightingPreviewOverlay::outlineColour(int slot) const {
 void LightingPreviewOverlay::paintEvent(QPaintEvent* event) {
     ++paints_;
     QPainter painter(this);
-    const QRegion& dirty = event->region();
-    const int w = kOutlineWidth;
-    for (const Key& key : keys_) {
-        if (!key.placed || !key.lit || !dirty.intersects(key.rect)) continue;
-        const QColor colour = qColour(key.colour);
-        const QRect& r = key.rect;
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), w), colour);
-        painter.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), colour);
-        painter.fillRect(QRect(r.left(), r.top() + w, w, r.height() - 2 * w), colour);
-        painter.fillRect(QRect(r.right() - w + 1, r.top() + w, w, r.height() - 2 * w), colour);
-    }
+    // The painter is clipped to the rings asked for, so one fill of a key's whole rectangle
+    // colours exactly its ring; a key outside the asked-for bounds is skipped cheaply.
+    const QRect dirty = event->rect();
+    for (const Key& key : keys_)
+        if (key.placed && key.lit && dirty.intersects(key.rect))
+            painter.fillRect(key.rect, qColour(key.colour));
 }
 
 } // namespace tavrix::lighting::widgets

@@ -49,6 +49,7 @@ private:
     struct Key {
         bool placed = false;
         QRect rect; // in this widget's coordinates
+        QRegion ring;
         bool lit = false;
         Colour colour = 0;
     };
