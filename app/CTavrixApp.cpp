@@ -6,6 +6,7 @@
 #include "app/MainWindowIds.h"
 #include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
+#include "app/MainComposite.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "device/DeviceBridge.h"
@@ -131,8 +132,15 @@ int CTavrixApp::run(int argc, char** argv) {
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
     DeviceSide& deviceSide = *deviceSidePtr;
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
+    MainComposite composite(window, deviceSide, prompts, texts, settings);
+    composite.attach();
     MainWindowPreview preview(window, deviceSide.lightingPanel());
     MainWindowServices services = deviceSide.services();
+    // The assignment dialog closes (and lets go of the keyboard) with the other child dialogs.
+    services.cancelChildDialogs = [&composite, others = services.cancelChildDialogs] {
+        composite.cancel();
+        if (others) others();
+    };
     services.previewTick = [&preview] { preview.tick(); };
     window.setServices(services);
     deviceSide.addCommands(window.commands());
