@@ -7,9 +7,12 @@
 #include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
 #include "app/MainComposite.h"
+#include "app/FlipSetting.h"
+#include "app/LightingWiring.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "device/DeviceBridge.h"
+#include "lighting/widgets/LightingPanel.h"
 #include "platform/ClockWatcher.h"
 #include "platform/DeviceLibraryLoader.h"
 #include "platform/InstanceChannel.h"
@@ -156,6 +159,9 @@ int CTavrixApp::run(int argc, char** argv) {
         return failStart(skinError, kExitSkin);
     }
     preview.placeKeys();
+    lighting::LightingPanel& lightingPanel = plugLightingPanel(window, deviceSide, texts);
+    lightingPanel.hooks().restartPreview = [&preview] { preview.driver().restart(); };
+    plugFlip(window, settings);
 
     // A keyboard that is there but may not be opened would look like no keyboard at all; say
     // what is wrong and how to fix it instead. Only the real keyboard has device nodes.

@@ -134,7 +134,7 @@ public:
 signals:
     void trayIconChanged(int icon);
     void applyFinished(bool stillPending);
-    // The window's texts were set from the current language (start-up and LANG).
+    // The window's texts follow a new language; the lighting panel renames its modes.
     void languageApplied();
 
 protected:

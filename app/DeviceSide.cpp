@@ -151,9 +151,14 @@ void DeviceSide::readLightingNow() {
     hooks.panelSwitchStored = [this] { return panelSwitchStored(); };
     hooks.reloadUserModes = userModeReload_;
     const int result = lighting_->readLighting(variant, hooks);
-    const bool stored = panelSwitchStored();
-    queue([this, snapshot = lighting::snapshotOf(*lighting_, result, variant, stored)] {
+    qCInfo(lcApp, "lighting read %d: profile %d, mode %d", result, lighting_->shownProfile(),
+           lighting_->state().mode);
+    queue([this, snapshot = lighting::snapshotOf(*lighting_, result, variant, false)]() mutable {
+        // The switch is stored on this thread only: read here, a click that stored it while
+        // the keyboard was being read is not undone by the older value.
+        snapshot.switchStored = panelSwitchStored();
         panel_.takeSnapshot(snapshot);
+        if (lightingRead_) lightingRead_();
     });
 }
 
@@ -214,6 +219,13 @@ void DeviceSide::lightingShowProfile(int profile) {
         if (!lighting_->setShownProfile(profile)) return;
         queue([this, profile] { panel_.setShownProfile(profile); });
         requestLightingRead(lighting::ReadVariant::Refresh);
+    });
+}
+
+void DeviceSide::selectActiveProfile(std::function<void(bool)> done) {
+    worker_.post([this, done = std::move(done)] {
+        const bool allowed = profiles_->switchProfile(activeProfile_->activeProfile()) != 0;
+        queue([done, allowed] { done(allowed); });
     });
 }
 
