@@ -24,6 +24,8 @@ export DISPLAY=:$n
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 trayer --edge top --align right --widthtype request --height 24 --transparent false \
   >/dev/null 2>&1 & pids+=($!)
+# Without a tray host yet, Cancel would only minimise the window, which bare Xvfb ignores.
+for _ in $(seq 50); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
   >/dev/null 2>&1 & pids+=($!)
 sleep 1
