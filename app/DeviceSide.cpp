@@ -93,8 +93,12 @@ void DeviceSide::addCommands(CommandTable& commands) {
             // A profile chosen by hand closes the lighting editor; one the keyboard reports
             // leaves it as it is.
             if (panel_.panelOn()) {
-                panel_.setPanelOn(false);
-                storePanelSwitch(false);
+                if (panelSwitchOff_) {
+                    panelSwitchOff_(); // as a click on the switch: the keys are cleared too
+                } else {
+                    panel_.setPanelOn(false);
+                    storePanelSwitch(false);
+                }
             }
             worker_.post([this, k] { profiles_->profileButtonClicked(k); });
         });

@@ -82,14 +82,10 @@ public:
     // about unsaved key changes) on the device worker; `done(false)` on the window's thread
     // when that was refused.
     void selectActiveProfile(std::function<void(bool allowed)> done);
+    // Switches the panel off as its switch does (keys cleared, marks redrawn, stored).
+    void setPanelSwitchOff(std::function<void()> off) { panelSwitchOff_ = std::move(off); }
     // Runs on the window's thread after the panel state took a read-all's result.
     void setLightingRead(std::function<void()> refresh) { lightingRead_ = std::move(refresh); }
-    // Resetting every key to its default (button 1138, before the lighting part); set by the
-    // key buttons' owner.
-    void setKeyDefaultsRestore(std::function<void()> restore) { keyDefaults_ = std::move(restore); }
-    void restoreKeyDefaults() {
-        if (keyDefaults_) keyDefaults_();
-    }
     // Runs inside the attach read's access bracket when the keyboard offers the user mode.
     void setUserModeReload(std::function<void()> reload) { userModeReload_ = std::move(reload); }
 
@@ -140,9 +136,9 @@ private:
     lighting::PanelChangeQueue panelChanges_;
     std::atomic<int> readRequest_{0}; // 0 none waiting, else 1 + the ReadVariant
     std::function<void()> userModeReload_;
-    std::unique_ptr<MainKeySelection> keys_;
     std::function<void()> lightingRead_;
-    std::function<void()> keyDefaults_;
+    std::function<void()> panelSwitchOff_;
+    std::unique_ptr<MainKeySelection> keys_;
     // Switches, Apply, Backup and Restore, one at a time; goes first of all.
     device::SerialWorker worker_;
 };

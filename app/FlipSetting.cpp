@@ -2,9 +2,9 @@
 
 #include "app/CTavrixDlg.h"
 #include "app/MainWindowIds.h"
+#include "base/SettingsStore.h"
 #include "platform/ProgramPaths.h"
 #include "ui/IniFile.h"
-#include "base/SettingsStore.h"
 #include "ui/SkinLayout.h"
 #include "ui/UiSettings.h"
 #include "ui/widgets/CPngButton.h"
@@ -15,14 +15,13 @@ namespace tavrix::app {
 namespace {
 
 constexpr int kFlipFKeys[] = {1010, 1011, 1012, 1013}; // F1-F4
-constexpr int kFlipDKeys[] = {1016, 1017, 1018, 1019, 1020, 1021}; // D1-D6
 // The indicator's picture set of each value (BUTTONINFO2 keys).
 constexpr const char* kIndicatorPictures[] = {"FLIP_00", "FLIP_01"};
 
 } // namespace
 
 std::span<const int> keysOfFlip(int flip) {
-    if (flip == 1) return kFlipDKeys;
+    if (flip == 1) return kIdDKeys;
     return kFlipFKeys;
 }
 

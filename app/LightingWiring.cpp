@@ -9,8 +9,6 @@
 #include "ui/LanguageTexts.h"
 #include "ui/SkinLayout.h"
 
-#include <QMessageBox>
-
 namespace tavrix::app {
 
 namespace ids = lighting::panel_ids;
@@ -45,19 +43,15 @@ lighting::LightingPanel& plugLightingPanel(CTavrixDlg& window, DeviceSide& side,
     window.messages().replaceHandler(kMsgSlider, [panel](std::uint64_t w, std::int64_t l) {
         panel->sliderMoved(static_cast<int>(w), static_cast<int>(l));
     });
-    window.commands().add(kIdRestoreDefaults, [&window, &side, &texts, panel](int) {
-        QMessageBox ask(QMessageBox::Question, window.windowTitle(),
-                        QString::fromStdString(texts.textOf("MAIN_PROMPT_DEFAULT")),
-                        QMessageBox::Yes | QMessageBox::No, &window);
-        ask.setDefaultButton(QMessageBox::No);
-        if (ask.exec() != QMessageBox::Yes) return;
-        side.restoreKeyDefaults();
-        panel->restoreDefaults();
-        window.applyChanges();
-    });
+    // Restore defaults (1138) belongs to the key selection: after its question and the keys,
+    // with the panel on, the lighting part runs here; Apply follows.
+    KeyClickTargets& targets = side.keyClickTargets();
+    targets.lightingPanelOn = [&side] { return side.lightingPanel().panelOn(); };
+    targets.resetKeyColours = [panel] { panel->restoreDefaults(); };
     QObject::connect(&window, &CTavrixDlg::languageApplied, panel,
                      &lighting::LightingPanel::languageChanged);
     side.setLightingRead([panel] { panel->refreshPanel(); });
+    side.setPanelSwitchOff([panel] { panel->switchOff(); });
     // The lock indicators beside the panel only show their pictures; they take no clicks.
     for (int id : {kIdLockCaps, kIdLockNum, kIdLockScroll})
         if (QWidget* indicator = window.control(id)) indicator->setEnabled(false);

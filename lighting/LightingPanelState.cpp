@@ -130,7 +130,8 @@ int LightingPanelState::speedPosition() const {
 }
 
 void LightingPanelState::notify() {
-    for (const Observer& observer : observers_) observer();
+    for (const Observer& observer : observers_)
+        observer();
 }
 
 } // namespace tavrix::lighting

@@ -12,9 +12,8 @@ bool latestValueWins(LightingChange change) {
 bool PanelChangeQueue::push(const PanelChange& change) {
     std::scoped_lock lock(mutex_);
     if (latestValueWins(change.change)) {
-        auto same = std::find_if(waiting_.begin(), waiting_.end(), [&](const PanelChange& c) {
-            return c.change == change.change;
-        });
+        auto same = std::find_if(waiting_.begin(), waiting_.end(),
+                                 [&](const PanelChange& c) { return c.change == change.change; });
         if (same != waiting_.end()) {
             same->argument = change.argument;
             return false;

@@ -17,8 +17,7 @@ struct DirectionPictureRow {
 constexpr DirectionPictureRow kDirectionPictures[] = {
     {DirectionPair::LeftRight, {"leftup.bmp", "leftdown.bmp", "rightup.bmp", "rightdown.bmp"}},
     {DirectionPair::UpDown, {"upup.bmp", "updown.bmp", "downup.bmp", "downdown.bmp"}},
-    {DirectionPair::SpreadGather,
-     {"kuosan.bmp", "kuosandown.bmp", "julong.bmp", "julongdown.bmp"}},
+    {DirectionPair::SpreadGather, {"kuosan.bmp", "kuosandown.bmp", "julong.bmp", "julongdown.bmp"}},
 };
 
 constexpr TwoPictures kFixedColourPictures[] = {

@@ -53,9 +53,10 @@ constexpr GroupControl kGroupControls[] = {
 };
 
 constexpr int kCommandIds[] = {
-    kSwitch,          kDirectionFirstPicture,  kDirectionSecondPicture, kMulticolour1,    kMulticolour2,
-    kFixedColours[0], kFixedColours[1], kFixedColours[2], kFixedColours[3], kReportRate[0],
-    kReportRate[1],   kReportRate[2],   kReportRate[3],
+    kSwitch,          kDirectionFirstPicture, kDirectionSecondPicture, kMulticolour1,
+    kMulticolour2,    kFixedColours[0],       kFixedColours[1],        kFixedColours[2],
+    kFixedColours[3], kReportRate[0],         kReportRate[1],          kReportRate[2],
+    kReportRate[3],
 };
 
 constexpr int kPickerColumns = 10;
@@ -212,6 +213,10 @@ void LightingPanel::switchClicked() {
     host_.selectActiveProfile(finish);
 }
 
+void LightingPanel::switchOff() {
+    if (state_.panelOn() && !switchPending_) turnOff();
+}
+
 void LightingPanel::turnOff() {
     state_.setPanelOn(false);
     if (host_.storeSwitch) host_.storeSwitch(false);
@@ -260,8 +265,9 @@ void LightingPanel::applyVisibility() {
 void LightingPanel::placeDirection(DirectionPair pair) {
     if (pair == DirectionPair::None || !host_.layoutPosition) return;
     const DirectionLayoutKeys keys = directionLayoutKeys(pair);
-    const std::pair<int, std::string_view> moves[] = {
-        {kDirectionLabel, keys.label}, {kDirectionFirstPicture, keys.first}, {kDirectionSecondPicture, keys.second}};
+    const std::pair<int, std::string_view> moves[] = {{kDirectionLabel, keys.label},
+                                                      {kDirectionFirstPicture, keys.first},
+                                                      {kDirectionSecondPicture, keys.second}};
     for (const auto& [id, key] : moves)
         if (QWidget* w = control(id))
             if (const auto at = host_.layoutPosition(key)) w->move(*at);
@@ -315,7 +321,9 @@ void LightingPanel::showDormant() {
     for (const auto& [id, colour] : colours)
         if (auto* picker = qobject_cast<CSkinColorBtn*>(control(id)))
             picker->setColour(toQColor(colour));
-    auto flag = [](bool on) { return on ? kMulticolourPictures.chosen : kMulticolourPictures.plain; };
+    auto flag = [](bool on) {
+        return on ? kMulticolourPictures.chosen : kMulticolourPictures.plain;
+    };
     setPicture(kStoneMulticolour, flag(s.stoneMulticolour));
     setPicture(kRibbonMulticolour, flag(s.ribbonMulticolour));
     setPicture(kTriggerSingle, flag(s.trigger == 0));

@@ -119,6 +119,8 @@ public:
     void languageChanged();
 
     void switchClicked();
+    // Off as a click on the switch turns it off; nothing when it is off.
+    void switchOff();
     void chooseModeAt(int position);
 
 private:

@@ -35,8 +35,7 @@ public:
         : paths(platform::ProgramPaths::forExecutable(QStringLiteral(TAVRIX_BINARY_DIR) +
                                                       QStringLiteral("/bin/tavrix"))),
           languageSettings(dir.filePath(QStringLiteral("settings.ini")), [] { return 1033u; }),
-          texts(paths.programFolderPath(), languageSettings),
-          window(paths, texts, settings),
+          texts(paths.programFolderPath(), languageSettings), window(paths, texts, settings),
           side(std::make_unique<DeviceSide>(window, lib.table(), prompts, texts,
                                             (dir.path() + QStringLiteral("/")).toStdString())) {}
 
@@ -55,11 +54,12 @@ public:
         plugLightingPanel(window, *side, texts);
         plugFlip(window, settings);
         window.handleMessage(kMsgInit, kTagInit, 0);
-        return QTest::qWaitFor([this] { return !side->lightingPanel().modeList().empty(); },
-                               20000);
+        return QTest::qWaitFor([this] { return !side->lightingPanel().modeList().empty(); }, 20000);
     }
 
-    std::uint8_t lightingByte(std::size_t offset) { return lib.keyboard().area("lighting").at(offset); }
+    std::uint8_t lightingByte(std::size_t offset) {
+        return lib.keyboard().area("lighting").at(offset);
+    }
     bool waitForByte(std::size_t offset, std::uint8_t value) {
         return QTest::qWaitFor([&] { return lightingByte(offset) == value; }, 20000);
     }
@@ -69,10 +69,7 @@ public:
         return QString::fromUtf8(f.readAll());
     }
     lighting::LightingPanelState& panel() { return side->lightingPanel(); }
-    template <typename T>
-    T* get(int id) {
-        return qobject_cast<T*>(window.control(id));
-    }
+    template <typename T> T* get(int id) { return qobject_cast<T*>(window.control(id)); }
 
     QTemporaryDir dir;
     platform::ProgramPaths paths;
@@ -95,6 +92,7 @@ private slots:
     void aProfileButtonClosesThePanelAndShowsThatProfile();
     void flipSwapsTheTopRowAndIsStored();
     void rgbBoxesAndLockIndicators();
+    void restoreDefaultsResetsTheLightingOnlyWithThePanelOn();
 };
 
 void LightingWindowTest::theAttachReadFillsThePanel() {
@@ -144,7 +142,8 @@ void LightingWindowTest::aProfileButtonClosesThePanelAndShowsThatProfile() {
     QTRY_VERIFY(f.switchStored().contains(QStringLiteral("DengCheck=1")));
     f.window.runCommand(kIdProfile3);
     QVERIFY(!f.panel().panelOn());
-    QVERIFY2(f.switchStored().contains(QStringLiteral("DengCheck=0")), qPrintable(f.switchStored()));
+    QVERIFY2(f.switchStored().contains(QStringLiteral("DengCheck=0")),
+             qPrintable(f.switchStored()));
     // The third profile's record (the user mode) is read and shown.
     QTRY_COMPARE(f.panel().shownProfile(), 2);
     QTRY_COMPARE(f.panel().mode(), 20);
@@ -156,16 +155,20 @@ void LightingWindowTest::flipSwapsTheTopRowAndIsStored() {
     Fixture f;
     QVERIFY(f.start());
     auto* f1 = f.window.control(1010);
+    auto* d6 = f.window.control(1021);
     auto* indicator = f.get<CPngButton>(kIdFlip0);
-    QVERIFY(f1 && indicator);
+    QVERIFY(f1 && d6 && indicator);
     QVERIFY(f1->isEnabled());
+    QVERIFY(!d6->isEnabled());
     const QPoint flip0 = indicator->imageOffset();
     f.window.runCommand(kIdFlip2);
     QVERIFY(!f1->isEnabled());
+    QVERIFY(d6->isEnabled());
     QCOMPARE(readFlip(f.settings), 1);
     QVERIFY(indicator->imageOffset() != flip0);
     f.window.runCommand(kIdFlip1);
     QVERIFY(f1->isEnabled());
+    QVERIFY(!d6->isEnabled());
     QCOMPARE(readFlip(f.settings), 0);
     QCOMPARE(indicator->imageOffset(), flip0);
     QCOMPARE(keysOfFlip(0).size(), std::size_t{4});
@@ -186,6 +189,37 @@ void LightingWindowTest::rgbBoxesAndLockIndicators() {
     }
     for (int id : {kIdLockCaps, kIdLockNum, kIdLockScroll})
         QVERIFY(!f.window.control(id)->isEnabled());
+}
+
+void LightingWindowTest::restoreDefaultsResetsTheLightingOnlyWithThePanelOn() {
+    for (bool panelOn : {false, true}) {
+        Fixture f;
+        QVERIFY(f.start());
+        if (panelOn) {
+            f.window.runCommand(lighting::panel_ids::kSwitch);
+            QTRY_VERIFY(f.switchStored().contains(QStringLiteral("DengCheck=1")));
+        }
+        f.window.runCommand(kIdReportRate[1]);
+        f.window.handleMessage(kMsgSlider, kIdBrightnessSlider, 1);
+        QVERIFY(f.waitForByte(15, 1));
+        QVERIFY(f.waitForByte(1, 1));
+        f.prompts.answer = true;
+        f.window.runCommand(kIdRestoreDefaults);
+        QCOMPARE(f.prompts.questions.size(), std::size_t{1});
+        if (panelOn) {
+            QVERIFY(f.waitForByte(15, 0));
+            QVERIFY(f.waitForByte(1, 4));
+            QCOMPARE(f.lightingByte(9), 0); // the default bytes run up to 34
+            QVERIFY(f.get<CPngButton>(kIdReportRate[0])->isChosen());
+        } else {
+            // The panel's writes reach the keyboard in order: once a later report-rate click
+            // has arrived, a lighting write of the restore would have too.
+            f.window.runCommand(kIdReportRate[2]);
+            QVERIFY(f.waitForByte(15, 2));
+            QCOMPARE(f.lightingByte(1), 1);
+            QCOMPARE(f.lightingByte(9), 0xFF);
+        }
+    }
 }
 
 QTEST_MAIN(LightingWindowTest)

@@ -36,9 +36,9 @@ const std::pair<int, Kind> kControls[] = {
 };
 
 // The controls the panel ever shows, besides the switch and its label.
-const std::set<int> kPanelControls = {1146, 1172, 1178, 1166, 1179, 1148, 1149, 1150, 1154,
-                                      1155, 1173, 1156, 1151, 1152, 1176, 1175, 1194, 1195,
-                                      1196, 1197, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 1198};
+const std::set<int> kPanelControls = {1146, 1172, 1178, 1166, 1179, 1148, 1149, 1150, 1154, 1155,
+                                      1173, 1156, 1151, 1152, 1176, 1175, 1194, 1195, 1196, 1197,
+                                      1159, 1160, 1161, 1162, 1163, 1164, 1165, 1198};
 
 } // namespace
 
@@ -65,11 +65,21 @@ private:
                 QWidget* w = nullptr;
                 switch (kind) {
                 case Kind::Picture:
-                case Kind::Button: w = new CPngButton(&window); break;
-                case Kind::Label: w = new ColorStatic(&window); break;
-                case Kind::Slider: w = new CBitmapSlider(id, &window); break;
-                case Kind::List: w = new CComboBox4ListCtrl(&window); break;
-                case Kind::Colour: w = new CSkinColorBtn(&window); break;
+                case Kind::Button:
+                    w = new CPngButton(&window);
+                    break;
+                case Kind::Label:
+                    w = new ColorStatic(&window);
+                    break;
+                case Kind::Slider:
+                    w = new CBitmapSlider(id, &window);
+                    break;
+                case Kind::List:
+                    w = new CComboBox4ListCtrl(&window);
+                    break;
+                case Kind::Colour:
+                    w = new CSkinColorBtn(&window);
+                    break;
                 }
                 controls[id] = w;
                 // The window lays the panel out hidden; only the switch and its label show.
@@ -94,8 +104,10 @@ private:
             host.send = [this](const PanelChange& c) { sent.push_back(c); };
             host.storeSwitch = [this](bool on) { stored.push_back(on); };
             host.selectActiveProfile = [this](std::function<void(bool)> done) {
-                if (select) select(std::move(done));
-                else done(true);
+                if (select)
+                    select(std::move(done));
+                else
+                    done(true);
             };
             panel = std::make_unique<LightingPanel>(state, std::move(host));
             LightingPanelHooks hooks;
@@ -134,15 +146,14 @@ private:
         }
         QString pictureOf(int id) const {
             qint64 key = 0;
-            if (auto* b = qobject_cast<CPngButton*>(controls.at(id))) key = b->images().normal.cacheKey();
-            if (auto* s = qobject_cast<CBitmapSlider*>(controls.at(id))) key = s->picture().cacheKey();
+            if (auto* b = qobject_cast<CPngButton*>(controls.at(id)))
+                key = b->images().normal.cacheKey();
+            if (auto* s = qobject_cast<CBitmapSlider*>(controls.at(id)))
+                key = s->picture().cacheKey();
             auto it = pictureNames.find(key);
             return it == pictureNames.end() ? QString() : it->second;
         }
-        template <typename T>
-        T* get(int id) const {
-            return qobject_cast<T*>(controls.at(id));
-        }
+        template <typename T> T* get(int id) const { return qobject_cast<T*>(controls.at(id)); }
     };
 
     static const std::vector<int> kAllModes;
@@ -161,7 +172,7 @@ private slots:
     void languageRenamesTheModes();
 };
 
-const std::vector<int> LightingPanelTest::kAllModes = {1, 2,  3,  4,  5,  6,  7,  8,  9, 10,
+const std::vector<int> LightingPanelTest::kAllModes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                                        11, 12, 13, 14, 15, 16, 17, 18, 20, 19};
 
 void LightingPanelTest::eachModeShowsItsGroups_data() {
@@ -199,8 +210,8 @@ void LightingPanelTest::eachModeShowsItsGroups() {
     // The same mode chosen from the list gives the same groups.
     Fixture g;
     g.read(kAllModes, {{0, 1}}, true);
-    g.panel->chooseModeAt(static_cast<int>(std::find(kAllModes.begin(), kAllModes.end(), mode) -
-                                           kAllModes.begin()));
+    g.panel->chooseModeAt(
+        static_cast<int>(std::find(kAllModes.begin(), kAllModes.end(), mode) - kAllModes.begin()));
     QCOMPARE(g.shown(), std::set<int>(visible.begin(), visible.end()));
     QCOMPARE(g.state.mode(), mode);
 
@@ -257,6 +268,15 @@ void LightingPanelTest::theSwitchHidesAndShowsThePanelAndStoresItself() {
     QCOMPARE(f.pictureOf(1167), QStringLiteral("dengup.bmp"));
     QCOMPARE(f.shown(), std::set<int>{});
     QVERIFY(f.sent.empty());
+    // switchOff acts only on a panel that is on.
+    f.panel->switchOff();
+    QCOMPARE(f.stored, (std::vector<bool>{true, false}));
+    f.panel->command(ids::kSwitch);
+    const int cleared = f.cleared;
+    f.panel->switchOff();
+    QVERIFY(!f.state.panelOn());
+    QCOMPARE(f.stored, (std::vector<bool>{true, false, true, false}));
+    QCOMPARE(f.cleared, cleared + 1);
 }
 
 void LightingPanelTest::aRefusedSwitchOnLeavesThePanelOff() {
@@ -389,7 +409,8 @@ void LightingPanelTest::restoreDefaults() {
     Fixture f;
     f.read(kAllModes, {{0, 17}, {1, 1}, {15, 2}}, true);
     f.panel->restoreDefaults();
-    QCOMPARE(f.sent, (std::vector<PanelChange>{{LightingChange::Mode, 1}, {LightingChange::Defaults, 0}}));
+    QCOMPARE(f.sent,
+             (std::vector<PanelChange>{{LightingChange::Mode, 1}, {LightingChange::Defaults, 0}}));
     QCOMPARE(f.get<CComboBox4ListCtrl>(1146)->currentIndex(), 0);
     QCOMPARE(f.get<CBitmapSlider>(1178)->position(), 4);
     QCOMPARE(f.get<CBitmapSlider>(1179)->position(), 3);

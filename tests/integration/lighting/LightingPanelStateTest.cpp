@@ -3,9 +3,9 @@
 // profile's record; slider moves that meet while the keyboard is busy become one write of the
 // last position.
 #include "lighting/LightingPanelState.h"
-#include "lighting/PanelChangeQueue.h"
 
 #include "device/SerialWorker.h"
+#include "lighting/PanelChangeQueue.h"
 #include "tests/integration/lighting/LightingLinkFixture.h"
 
 #include <functional>
@@ -25,7 +25,8 @@ struct Write {
 
 std::ostream& operator<<(std::ostream& out, const Write& w) {
     out << "{" << w.offset << ":";
-    for (auto b : w.bytes) out << " " << int(b);
+    for (auto b : w.bytes)
+        out << " " << int(b);
     return out << "}";
 }
 
@@ -40,9 +41,12 @@ protected:
     // Puts the keyboard's lighting back to what it was at the start of the test.
     void restoreLighting() {
         for (std::size_t p = 0; p < kOnBoardProfiles; ++p) {
-            const auto first = factory.begin() + static_cast<std::ptrdiff_t>(p * kLightingRecordBytes);
+            const auto first =
+                factory.begin() + static_cast<std::ptrdiff_t>(p * kLightingRecordBytes);
             const Bytes record(first, first + kLightingRecordBytes);
-            ASSERT_EQ(bridge.writeLightingMemory(record, static_cast<std::uint16_t>(p * kLightingRecordBytes)), 1);
+            ASSERT_EQ(bridge.writeLightingMemory(
+                          record, static_cast<std::uint16_t>(p * kLightingRecordBytes)),
+                      1);
         }
     }
 
@@ -99,7 +103,9 @@ TEST_F(LightingPanelStateTest, EachControlWritesItsFieldOfTheShownProfile) {
     // The keyboard's factory records: profile 0 mode 1, brightness 4, speed 2, multicolour on.
     const Case cases[] = {
         {"mode 10 writes only the mode", 0, [](auto& p) { return p.chooseModeAt(2); }, {{0, {10}}}},
-        {"mode 8 also writes multicolour", 0, [](auto& p) { return p.chooseModeAt(1); },
+        {"mode 8 also writes multicolour",
+         0,
+         [](auto& p) { return p.chooseModeAt(1); },
          {{0, {8}}, {4, {1}}}},
         {"mode 8 on profile 1", 1, [](auto& p) { return p.chooseMode(8); }, {{42, {8}}, {46, {1}}}},
         {"mode 17 writes only the mode", 0, [](auto& p) { return p.chooseMode(17); }, {{0, {17}}}},
@@ -114,7 +120,9 @@ TEST_F(LightingPanelStateTest, EachControlWritesItsFieldOfTheShownProfile) {
         {"first direction", 0, [](auto& p) { return p.chooseDirection(0); }, {{3, {0xFF}}}},
         {"second direction", 2, [](auto& p) { return p.chooseDirection(1); }, {{87, {0}}}},
         {"multicolour toggled off", 0, [](auto& p) { return p.toggleMulticolour(); }, {{4, {0}}}},
-        {"effect colour", 0, [](auto& p) { return p.chooseColour(0x302010); },
+        {"effect colour",
+         0,
+         [](auto& p) { return p.chooseColour(0x302010); },
          {{4, {0, 0x10, 0x20, 0x30}}}},
         {"report rate button 3", 1, [](auto& p) { return p.chooseReportRate(2); }, {{57, {2}}}},
         {"report rate out of range", 0, [](auto& p) { return p.chooseReportRate(4); }, {}},
@@ -124,11 +132,13 @@ TEST_F(LightingPanelStateTest, EachControlWritesItsFieldOfTheShownProfile) {
         readInto(c.profile, true);
         send(c.action(panel));
         EXPECT_EQ(writes(), c.expected) << c.name;
-        EXPECT_EQ(panel.state(), [&] {
-            LightingState s = model.state();
-            s.panelOn = true;
-            return s;
-        }()) << c.name << ": the panel and the model agree on what was sent";
+        EXPECT_EQ(panel.state(),
+                  [&] {
+                      LightingState s = model.state();
+                      s.panelOn = true;
+                      return s;
+                  }())
+            << c.name << ": the panel and the model agree on what was sent";
     }
 }
 
@@ -159,7 +169,8 @@ TEST_F(LightingPanelStateTest, RestoreDefaultsOnProfileTwoWrites35BytesAt84) {
     panel.chooseFixedColour(2);
     model.change(LightingChange::FixedColour, 2);
     writes();
-    for (const PanelChange& c : panel.restoreDefaults()) send(c);
+    for (const PanelChange& c : panel.restoreDefaults())
+        send(c);
     Bytes defaults(35, 0);
     const Bytes head = {1, 4, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     std::copy(head.begin(), head.end(), defaults.begin());
@@ -242,13 +253,16 @@ TEST_F(LightingPanelStateTest, SliderMovesWhileTheKeyboardIsBusyEndOnTheLastPosi
         if (!change || !queue.push(*change)) return;
         ++drains;
         worker.post([&] {
-            for (const PanelChange& c : queue.drain()) model.change(c.change, c.argument);
+            for (const PanelChange& c : queue.drain())
+                model.change(c.change, c.argument);
         });
     };
     const int positions[] = {1, 2, 3, 4, 5, 4, 3, 2, 1, 0};
-    for (int p : positions) push(panel.setBrightness(p));
+    for (int p : positions)
+        push(panel.setBrightness(p));
     push(panel.chooseReportRate(1));
-    for (int p : positions) push(panel.setSpeedPosition(5 - p));
+    for (int p : positions)
+        push(panel.setSpeedPosition(5 - p));
     release.set_value();
     worker.waitIdle();
 

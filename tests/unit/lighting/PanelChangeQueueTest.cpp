@@ -15,16 +15,16 @@ TEST(PanelChangeQueue, OneDrainJobWhileChangesWaitAndSlidersKeepOnlyTheirLatestP
         bool postsDrain;
     };
     const Step steps[] = {
-        {{C::Brightness, 1}, true},  {{C::Brightness, 2}, false}, {{C::Mode, 8}, false},
-        {{C::Speed, 0}, false},      {{C::Brightness, 5}, false}, {{C::Speed, 4}, false},
-        {{C::ReportRate, 1}, false}, {{C::ReportRate, 2}, false}, {{C::Multicolour, 1}, false},
+        {{C::Brightness, 1}, true},   {{C::Brightness, 2}, false}, {{C::Mode, 8}, false},
+        {{C::Speed, 0}, false},       {{C::Brightness, 5}, false}, {{C::Speed, 4}, false},
+        {{C::ReportRate, 1}, false},  {{C::ReportRate, 2}, false}, {{C::Multicolour, 1}, false},
         {{C::Multicolour, 0}, false},
     };
     PanelChangeQueue queue;
     for (const Step& s : steps)
         EXPECT_EQ(queue.push(s.change), s.postsDrain) << changeName(s.change.change);
     const std::vector<PanelChange> expected = {
-        {C::Brightness, 5}, {C::Mode, 8},        {C::Speed, 4},        {C::ReportRate, 1},
+        {C::Brightness, 5}, {C::Mode, 8},        {C::Speed, 4},       {C::ReportRate, 1},
         {C::ReportRate, 2}, {C::Multicolour, 1}, {C::Multicolour, 0},
     };
     EXPECT_EQ(queue.drain(), expected) << "only the sliders are merged";
