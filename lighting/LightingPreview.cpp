@@ -23,8 +23,7 @@ std::size_t at(int slot) {
 
 // Outlines every cell's key in the colour `colourAt(column, row)` gives. A wide key is drawn
 // once per cell, so it shows the colour of its right-hand cell.
-template <class ColourAt>
-void drawCells(PreviewFrame& frame, ColourAt colourAt) {
+template <class ColourAt> void drawCells(PreviewFrame& frame, ColourAt colourAt) {
     frame.kind = PreviewFrame::Kind::Draw;
     for (int row = 0; row < kGridRows; ++row)
         for (int column = 0; column < kGridColumns; ++column) {
@@ -36,8 +35,7 @@ void drawCells(PreviewFrame& frame, ColourAt colourAt) {
 }
 
 // Outlines the preview keys in path order, key k in `colourOf(k)`.
-template <class ColourOf>
-void drawPath(PreviewFrame& frame, ColourOf colourOf) {
+template <class ColourOf> void drawPath(PreviewFrame& frame, ColourOf colourOf) {
     frame.kind = PreviewFrame::Kind::Draw;
     const auto path = snakeOrder();
     for (int k = 0; k < kPreviewKeyCount; ++k) {
@@ -131,15 +129,15 @@ void LightingPreview::Planes::fall() {
 // ---- the effects
 
 const LightingPreview::ModeStep LightingPreview::kSteps[] = {
-    {1, &LightingPreview::columnWave},   {2, &LightingPreview::columnPulse},
-    {3, &LightingPreview::snakeWave},    {4, &LightingPreview::wholeWheel},
-    {5, &LightingPreview::breathing},    {6, &LightingPreview::steady},
-    {7, &LightingPreview::cleared},      {8, &LightingPreview::cleared},
-    {9, &LightingPreview::cleared},      {10, &LightingPreview::twinkle},
-    {11, &LightingPreview::keyWheels},   {12, &LightingPreview::rowWave},
+    {1, &LightingPreview::columnWave},    {2, &LightingPreview::columnPulse},
+    {3, &LightingPreview::snakeWave},     {4, &LightingPreview::wholeWheel},
+    {5, &LightingPreview::breathing},     {6, &LightingPreview::steady},
+    {7, &LightingPreview::cleared},       {8, &LightingPreview::cleared},
+    {9, &LightingPreview::cleared},       {10, &LightingPreview::twinkle},
+    {11, &LightingPreview::keyWheels},    {12, &LightingPreview::rowWave},
     {13, &LightingPreview::bounceAtNine}, {14, &LightingPreview::script},
-    {15, &LightingPreview::rain},        {16, &LightingPreview::cornerWaves},
-    {17, &LightingPreview::cleared},     {18, &LightingPreview::rings},
+    {15, &LightingPreview::rain},         {16, &LightingPreview::cornerWaves},
+    {17, &LightingPreview::cleared},      {18, &LightingPreview::rings},
     {20, &LightingPreview::keep},
 };
 
@@ -188,7 +186,8 @@ void LightingPreview::columnWave(PreviewFrame& frame, const PreviewInput& in, Hu
         drawCells(frame, [p](int j, int) { return wheel(p + 9 * j); });
     } else {
         const int p = columnWave_ = step(fwd, columnWave_, 7, 96);
-        drawCells(frame, [&](int j, int) { return scaled(in.colour, intensity(Curve::I96, p + 7 * j)); });
+        drawCells(frame,
+                  [&](int j, int) { return scaled(in.colour, intensity(Curve::I96, p + 7 * j)); });
     }
 }
 
@@ -233,9 +232,8 @@ void LightingPreview::wholeWheel(PreviewFrame& frame, const PreviewInput& in, Hu
 void LightingPreview::breathing(PreviewFrame& frame, const PreviewInput& in, HueSource&) {
     const int p = breathing_ = step(true, breathing_, 2, 128);
     const int level = intensity(Curve::B128, p);
-    drawCells(frame, [&](int j, int) {
-        return scaled(in.multicolour ? wheel(7 * j) : in.colour, level);
-    });
+    drawCells(frame,
+              [&](int j, int) { return scaled(in.multicolour ? wheel(7 * j) : in.colour, level); });
 }
 
 void LightingPreview::steady(PreviewFrame& frame, const PreviewInput& in, HueSource&) {
@@ -285,8 +283,7 @@ void LightingPreview::rowWave(PreviewFrame& frame, const PreviewInput& in, HueSo
     drawCells(frame, [p](int, int r) { return wheel(p + 32 * r); });
 }
 
-void LightingPreview::bounceAtNine(PreviewFrame& frame, const PreviewInput& in,
-                                   HueSource& hues) {
+void LightingPreview::bounceAtNine(PreviewFrame& frame, const PreviewInput& in, HueSource& hues) {
     // A wave that has run off the top starts a new one there; one that reached the bottom
     // starts one from below.
     const std::uint8_t bits = bouncePlanes_.combined(9);

@@ -71,8 +71,7 @@ public:
     };
 
 private:
-    using Step = void (LightingPreview::*)(PreviewFrame&, const PreviewInput&,
-                                           preview::HueSource&);
+    using Step = void (LightingPreview::*)(PreviewFrame&, const PreviewInput&, preview::HueSource&);
     struct ModeStep {
         int mode;
         Step step;
@@ -81,22 +80,22 @@ private:
 
     void applyRestart();
 
-    void columnWave(PreviewFrame&, const PreviewInput&, preview::HueSource&);    // 1
-    void columnPulse(PreviewFrame&, const PreviewInput&, preview::HueSource&);   // 2
-    void snakeWave(PreviewFrame&, const PreviewInput&, preview::HueSource&);     // 3
-    void wholeWheel(PreviewFrame&, const PreviewInput&, preview::HueSource&);    // 4
-    void breathing(PreviewFrame&, const PreviewInput&, preview::HueSource&);     // 5
-    void steady(PreviewFrame&, const PreviewInput&, preview::HueSource&);        // 6
-    void cleared(PreviewFrame&, const PreviewInput&, preview::HueSource&);       // 7, 8, 9, 17
-    void twinkle(PreviewFrame&, const PreviewInput&, preview::HueSource&);       // 10
-    void keyWheels(PreviewFrame&, const PreviewInput&, preview::HueSource&);     // 11
-    void rowWave(PreviewFrame&, const PreviewInput&, preview::HueSource&);       // 12
-    void bounceAtNine(PreviewFrame&, const PreviewInput&, preview::HueSource&);  // 13
-    void script(PreviewFrame&, const PreviewInput&, preview::HueSource&);        // 14
-    void rain(PreviewFrame&, const PreviewInput&, preview::HueSource&);          // 15
-    void cornerWaves(PreviewFrame&, const PreviewInput&, preview::HueSource&);   // 16
-    void rings(PreviewFrame&, const PreviewInput&, preview::HueSource&);         // 18
-    void keep(PreviewFrame&, const PreviewInput&, preview::HueSource&);          // 20
+    void columnWave(PreviewFrame&, const PreviewInput&, preview::HueSource&);   // 1
+    void columnPulse(PreviewFrame&, const PreviewInput&, preview::HueSource&);  // 2
+    void snakeWave(PreviewFrame&, const PreviewInput&, preview::HueSource&);    // 3
+    void wholeWheel(PreviewFrame&, const PreviewInput&, preview::HueSource&);   // 4
+    void breathing(PreviewFrame&, const PreviewInput&, preview::HueSource&);    // 5
+    void steady(PreviewFrame&, const PreviewInput&, preview::HueSource&);       // 6
+    void cleared(PreviewFrame&, const PreviewInput&, preview::HueSource&);      // 7, 8, 9, 17
+    void twinkle(PreviewFrame&, const PreviewInput&, preview::HueSource&);      // 10
+    void keyWheels(PreviewFrame&, const PreviewInput&, preview::HueSource&);    // 11
+    void rowWave(PreviewFrame&, const PreviewInput&, preview::HueSource&);      // 12
+    void bounceAtNine(PreviewFrame&, const PreviewInput&, preview::HueSource&); // 13
+    void script(PreviewFrame&, const PreviewInput&, preview::HueSource&);       // 14
+    void rain(PreviewFrame&, const PreviewInput&, preview::HueSource&);         // 15
+    void cornerWaves(PreviewFrame&, const PreviewInput&, preview::HueSource&);  // 16
+    void rings(PreviewFrame&, const PreviewInput&, preview::HueSource&);        // 18
+    void keep(PreviewFrame&, const PreviewInput&, preview::HueSource&);         // 20
 
     bool restartPending_ = true; // the first tick of the program starts every effect too
 

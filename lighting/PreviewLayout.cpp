@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::int16_t N = kNoKey;
 
+// The tables below are laid out by key rows and runs; the formatter leaves them as written.
+// clang-format off
+
 // Slots per cell. Row bases in the lighting matrix: 0, 21, 42, 63, 84, 105.
 constexpr std::int16_t kGrid[kGridRows][kGridColumns] = {
     // Esc, F1..F4, F5..F12, Print, Scroll, Pause
@@ -111,6 +114,8 @@ constexpr ButtonRun kButtonRuns[] = {
     {1174, 110, 1}, {1088, 111, 1}, {1089, 113, 1}, {1100, 119, 3}, {1120, 123, 1},
     {1119, 124, 1},
 };
+
+// clang-format on
 
 constexpr std::array<PreviewButton, kPreviewKeyCount> makeButtons() {
     std::array<PreviewButton, kPreviewKeyCount> out{};

@@ -7,9 +7,9 @@ namespace tavrix::lighting::preview {
 namespace {
 
 // The rising and falling ramps every wheel segment is built from.
-constexpr std::array<std::uint8_t, 32> kUp = {
-    1,  3,  5,  7,  10, 14,  18,  22,  26,  32,  38,  44,  50,  57,  65,  73,
-    81, 89, 99, 109, 119, 129, 140, 152, 164, 176, 188, 200, 213, 227, 241, 255};
+constexpr std::array<std::uint8_t, 32> kUp = {1,   3,   5,   7,   10,  14,  18,  22,  26,  32,  38,
+                                              44,  50,  57,  65,  73,  81,  89,  99,  109, 119, 129,
+                                              140, 152, 164, 176, 188, 200, 213, 227, 241, 255};
 constexpr std::array<std::uint8_t, 32> kDown = {
     248, 234, 220, 206, 194, 182, 170, 158, 146, 134, 124, 114, 104, 94, 85, 77,
     69,  61,  53,  47,  41,  35,  29,  24,  20,  16,  12,  8,   6,   4,  2,  0};
@@ -20,16 +20,20 @@ struct Segment {
     Ch red, green, blue;
 };
 constexpr Segment kSegments[6] = {
-    {Ch::Full, Ch::Up, Ch::Zero},  {Ch::Down, Ch::Full, Ch::Zero}, {Ch::Zero, Ch::Full, Ch::Up},
-    {Ch::Zero, Ch::Down, Ch::Full}, {Ch::Up, Ch::Zero, Ch::Full},  {Ch::Full, Ch::Zero, Ch::Down},
+    {Ch::Full, Ch::Up, Ch::Zero},   {Ch::Down, Ch::Full, Ch::Zero}, {Ch::Zero, Ch::Full, Ch::Up},
+    {Ch::Zero, Ch::Down, Ch::Full}, {Ch::Up, Ch::Zero, Ch::Full},   {Ch::Full, Ch::Zero, Ch::Down},
 };
 
 constexpr std::uint8_t channel(Ch kind, int i) {
     switch (kind) {
-    case Ch::Full: return 255;
-    case Ch::Zero: return 0;
-    case Ch::Up: return kUp[static_cast<std::size_t>(i)];
-    case Ch::Down: return kDown[static_cast<std::size_t>(i)];
+    case Ch::Full:
+        return 255;
+    case Ch::Zero:
+        return 0;
+    case Ch::Up:
+        return kUp[static_cast<std::size_t>(i)];
+    case Ch::Down:
+        return kDown[static_cast<std::size_t>(i)];
     }
     return 0;
 }
@@ -56,10 +60,10 @@ constexpr std::array<std::uint8_t, 2 * Half> mirrored(const std::array<std::uint
     return out;
 }
 
-constexpr auto kI96 = mirrored<48>({22,  24,  27,  30,  33,  36,  39,  42,  45,  49,  53,  57,
-                                    61,  65,  69,  73,  77,  81,  85,  89,  94,  99,  104, 109,
-                                    114, 119, 124, 129, 134, 140, 146, 152, 158, 164, 170, 176,
-                                    182, 188, 194, 200, 206, 213, 220, 227, 234, 241, 248, 255});
+constexpr auto kI96 =
+    mirrored<48>({22,  24,  27,  30,  33,  36,  39,  42,  45,  49,  53,  57,  61,  65,  69,  73,
+                  77,  81,  85,  89,  94,  99,  104, 109, 114, 119, 124, 129, 134, 140, 146, 152,
+                  158, 164, 170, 176, 182, 188, 194, 200, 206, 213, 220, 227, 234, 241, 248, 255});
 
 constexpr std::array<std::uint8_t, 129> makeI128() {
     constexpr std::uint8_t head[] = {
@@ -75,17 +79,20 @@ constexpr std::array<std::uint8_t, 129> makeI128() {
 }
 constexpr auto kI128 = makeI128();
 
-constexpr auto kB128 = mirrored<64>(
-    {3,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  16,  18,  20,
-     22,  24,  27,  30,  33,  36,  39,  42,  45,  49,  53,  57,  61,  65,  69,  73,
-     77,  81,  85,  89,  94,  99,  104, 109, 114, 119, 124, 129, 134, 140, 146, 152,
-     158, 164, 170, 176, 182, 188, 194, 200, 206, 213, 220, 227, 234, 241, 248, 255});
+constexpr auto kB128 =
+    mirrored<64>({3,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  16,  18,  20,
+                  22,  24,  27,  30,  33,  36,  39,  42,  45,  49,  53,  57,  61,  65,  69,  73,
+                  77,  81,  85,  89,  94,  99,  104, 109, 114, 119, 124, 129, 134, 140, 146, 152,
+                  158, 164, 170, 176, 182, 188, 194, 200, 206, 213, 220, 227, 234, 241, 248, 255});
 
 std::span<const std::uint8_t> curveData(Curve curve) {
     switch (curve) {
-    case Curve::I96: return kI96;
-    case Curve::I128: return kI128;
-    case Curve::B128: return kB128;
+    case Curve::I96:
+        return kI96;
+    case Curve::I128:
+        return kI128;
+    case Curve::B128:
+        return kB128;
     }
     return kI96;
 }
@@ -114,13 +121,15 @@ int intensity(Curve curve, int index) {
 }
 
 Colour scaled(Colour colour, int level) {
-    const auto part = [level](std::uint8_t c) { return static_cast<std::uint8_t>(c * level / 255); };
+    const auto part = [level](std::uint8_t c) {
+        return static_cast<std::uint8_t>(c * level / 255);
+    };
     return colourFromRgb(part(redOf(colour)), part(greenOf(colour)), part(blueOf(colour)));
 }
 
 int faded(Fade rule, int level) {
-    for (const FadeBand& band : rule == Fade::A ? std::span<const FadeBand>(kFadeA)
-                                                : std::span<const FadeBand>(kFadeB))
+    for (const FadeBand& band :
+         rule == Fade::A ? std::span<const FadeBand>(kFadeA) : std::span<const FadeBand>(kFadeB))
         if (level >= band.floor) return level - band.amount;
     return level;
 }

@@ -69,7 +69,8 @@ void LightingPreviewOverlay::showFrame(const PreviewFrame& frame) {
     // is at hand, where a union of a hundred rings would cost more than the painting. A newly
     // shown widget is painted whole too.
     QRegion changed;
-    if (litSetChanged || (!changedKeys.empty() && static_cast<int>(changedKeys.size()) == litKeys)) {
+    if (litSetChanged ||
+        (!changedKeys.empty() && static_cast<int>(changedKeys.size()) == litKeys)) {
         changed = mask();
     } else {
         for (const Key* key : changedKeys)

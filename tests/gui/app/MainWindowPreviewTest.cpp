@@ -1,8 +1,9 @@
 // The lighting preview on the laid-out main window, offscreen: every preview key's button gets
 // its outline from the overlay, and a hidden window stops ticking.
+#include "app/MainWindowPreview.h"
+
 #include "app/CTavrixDlg.h"
 #include "app/MainWindowIds.h"
-#include "app/MainWindowPreview.h"
 #include "lighting/LightingPanelState.h"
 #include "lighting/PreviewLayout.h"
 #include "lighting/widgets/LightingPreviewOverlay.h"
@@ -26,8 +27,7 @@ struct Fixture {
                                                       QStringLiteral("/bin/tavrix"))),
           languageSettings(dir.filePath(QStringLiteral("settings.ini")), [] { return 1033u; }),
           texts(paths.programFolderPath(), languageSettings),
-          window(std::make_unique<CTavrixDlg>(paths, texts, settings)),
-          preview(*window, panel) {}
+          window(std::make_unique<CTavrixDlg>(paths, texts, settings)), preview(*window, panel) {}
 
     // Laid out, past INIT, with the preview ticking on timer 1052, and opened.
     bool open() {

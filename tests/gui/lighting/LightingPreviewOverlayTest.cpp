@@ -1,9 +1,10 @@
 // The preview overlay over a row of stand-in key buttons, offscreen: what it draws, what it asks
 // to repaint per tick, that clicks reach the buttons, and the driver that feeds it from the
 // panel's state.
+#include "lighting/widgets/LightingPreviewOverlay.h"
+
 #include "lighting/LightingPanelState.h"
 #include "lighting/widgets/LightingPreviewDriver.h"
-#include "lighting/widgets/LightingPreviewOverlay.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -67,7 +68,8 @@ private slots:
 void LightingPreviewOverlayTest::drawsTheRingsOfLitKeysOnly() {
     Board b;
     QVERIFY(QTest::qWaitForWindowExposed(&b.window));
-    b.overlay->showFrame(drawFrame({{kEsc, colourFromRgb(255, 0, 0)}, {kF2, colourFromRgb(0, 0, 255)}}));
+    b.overlay->showFrame(
+        drawFrame({{kEsc, colourFromRgb(255, 0, 0)}, {kF2, colourFromRgb(0, 0, 255)}}));
     QVERIFY(b.overlay->isVisible());
     QVERIFY(b.overlay->outlineShown(kEsc));
     QVERIFY(!b.overlay->outlineShown(kF1));
@@ -84,7 +86,8 @@ void LightingPreviewOverlayTest::drawsTheRingsOfLitKeysOnly() {
     QVERIFY(shot.pixelColor(esc.left() + 2, esc.center().y()) != QColor(255, 0, 0));
     QVERIFY(shot.pixelColor(esc.center()) != QColor(255, 0, 0));
     QCOMPARE(shot.pixelColor(f2.right() - 1, f2.top() + 5), QColor(0, 0, 255));
-    for (const QPoint p : {f1.topLeft(), f1.bottomRight(), QPoint(f1.left() + 1, f1.center().y())}) {
+    for (const QPoint p :
+         {f1.topLeft(), f1.bottomRight(), QPoint(f1.left() + 1, f1.center().y())}) {
         const QColor c = shot.pixelColor(p);
         QVERIFY2(c != QColor(255, 0, 0) && c != QColor(0, 0, 255), "F1 is not lit");
     }

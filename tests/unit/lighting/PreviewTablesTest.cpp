@@ -1,11 +1,11 @@
 // The preview's fixed numbers: the colour wheel, the intensity curves, scaling, the phase step,
 // the fade rules, and where the keys sit on the grid and the path.
-#include "lighting/PreviewLayout.h"
 #include "lighting/PreviewTables.h"
 
-#include <gtest/gtest.h>
+#include "lighting/PreviewLayout.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace tavrix::lighting::preview {
@@ -18,9 +18,9 @@ struct WheelCase {
 
 TEST(PreviewWheel, SegmentsAreBuiltFromTheRamps) {
     const WheelCase cases[] = {
-        {0, 255, 1, 0},    {31, 255, 255, 0}, {32, 248, 255, 0}, {63, 0, 255, 0},
-        {64, 0, 255, 1},   {96, 0, 248, 255}, {128, 1, 0, 255},  {160, 255, 0, 248},
-        {191, 255, 0, 0},  {192, 255, 1, 0},  {-2, 255, 0, 2},   {76, 0, 255, 50},
+        {0, 255, 1, 0},   {31, 255, 255, 0}, {32, 248, 255, 0}, {63, 0, 255, 0},
+        {64, 0, 255, 1},  {96, 0, 248, 255}, {128, 1, 0, 255},  {160, 255, 0, 248},
+        {191, 255, 0, 0}, {192, 255, 1, 0},  {-2, 255, 0, 2},   {76, 0, 255, 50},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wheel(c.index), colourFromRgb(c.r, c.g, c.b)) << "index " << c.index;
@@ -90,9 +90,9 @@ TEST(PreviewLayout, PathVisitsEveryGridKeyOnce) {
     const std::set<int> visited(path.begin(), path.end());
     EXPECT_EQ(visited.size(), 105u);
     EXPECT_EQ(visited, gridKeys());
-    EXPECT_EQ(path.front(), 16);  // Pause
-    EXPECT_EQ(path[16], 21);      // `~ after Esc
-    EXPECT_EQ(path.back(), 85);   // K45
+    EXPECT_EQ(path.front(), 16); // Pause
+    EXPECT_EQ(path[16], 21);     // `~ after Esc
+    EXPECT_EQ(path.back(), 85);  // K45
 }
 
 TEST(PreviewLayout, EveryPreviewKeyHasOneButton) {
@@ -104,7 +104,7 @@ TEST(PreviewLayout, EveryPreviewKeyHasOneButton) {
     EXPECT_EQ(ids.size(), 105u);
     EXPECT_EQ(slots, gridKeys());
     EXPECT_FALSE(ids.count(1087)); // right Win has no place on the preview grid
-    const std::pair<int, int> spots[] = {{1022, 0},   {1028, 12},  {1043, 34}, {1042, 55},
+    const std::pair<int, int> spots[] = {{1022, 0},   {1028, 12},  {1043, 34},  {1042, 55},
                                          {1070, 76},  {1199, 85},  {1174, 110}, {1089, 113},
                                          {1102, 121}, {1119, 124}, {1111, 62}};
     for (auto [id, slot] : spots) {
@@ -119,9 +119,10 @@ TEST(PreviewLayout, CellsHoldTheirKeys) {
     const struct {
         int column, row, slot;
     } cases[] = {
-        {2, 0, 0},   {18, 0, 16},  {14, 1, 34},  {15, 1, 34}, {13, 3, 76},  {22, 3, 62},
-        {0, 4, 85},  {1, 4, 84},   {9, 5, 109},  {10, 5, 109}, {11, 5, 110}, {19, 5, 123},
-        {0, 0, kNoKey}, {22, 2, kNoKey}, {23, 0, kNoKey}, {5, 6, kNoKey}, {-1, 3, kNoKey},
+        {2, 0, 0},      {18, 0, 16},     {14, 1, 34},    {15, 1, 34},     {13, 3, 76},
+        {22, 3, 62},    {0, 4, 85},      {1, 4, 84},     {9, 5, 109},     {10, 5, 109},
+        {11, 5, 110},   {19, 5, 123},    {0, 0, kNoKey}, {22, 2, kNoKey}, {23, 0, kNoKey},
+        {5, 6, kNoKey}, {-1, 3, kNoKey},
     };
     for (const auto& c : cases)
         EXPECT_EQ(gridSlot(c.column, c.row), c.slot) << c.column << "," << c.row;
@@ -159,8 +160,8 @@ TEST(PreviewLayout, FirstRingAroundOIsItsSixNeighbours) {
             if (ring == 1) ring1.insert(slot);
             outermost = std::max(outermost, ring);
         }
-    EXPECT_EQ(ring0, std::set<int>{51});                           // O
-    EXPECT_EQ(ring1, (std::set<int>{30, 31, 50, 52, 71, 72}));     // 9, 0, I, P, K, L
+    EXPECT_EQ(ring0, std::set<int>{51});                       // O
+    EXPECT_EQ(ring1, (std::set<int>{30, 31, 50, 52, 71, 72})); // 9, 0, I, P, K, L
     EXPECT_EQ(outermost, kLastRing);
 }
 
