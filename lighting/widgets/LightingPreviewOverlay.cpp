@@ -88,10 +88,14 @@ void LightingPreviewOverlay::showFrame(const PreviewFrame& frame) {
 }
 
 void LightingPreviewOverlay::clearOutlines() {
+    // Called on every tick while the panel is off: nothing to do once all is clear.
+    bool anyLit = false;
     for (Key& key : keys_) {
+        anyLit |= key.lit;
         key.lit = false;
         key.colour = 0;
     }
+    if (!anyLit && isHidden()) return;
     lastRepaint_ = QRegion();
     if (isVisible()) hide();
     clearMask();
