@@ -4,6 +4,7 @@
 #include "app/CTavrixDlg.h"
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
+#include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
 #include "app/FlipSetting.h"
 #include "app/LightingWiring.h"
@@ -12,6 +13,7 @@
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "device/DeviceBridge.h"
+#include "lighting/widgets/LightingPanel.h"
 #include "platform/ClockWatcher.h"
 #include "platform/DeviceLibraryLoader.h"
 #include "platform/InstanceChannel.h"
@@ -139,12 +141,14 @@ int CTavrixApp::run(int argc, char** argv) {
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
     MainComposite composite(window, deviceSide, prompts, texts, settings);
     composite.attach();
+    MainWindowPreview preview(window, deviceSide.lightingPanel());
     MainWindowServices services = deviceSide.services();
     // The assignment dialog closes (and lets go of the keyboard) with the other child dialogs.
     services.cancelChildDialogs = [&composite, others = services.cancelChildDialogs] {
         composite.cancel();
         if (others) others();
     };
+    services.previewTick = [&preview] { preview.tick(); };
     window.setServices(services);
     deviceSide.addCommands(window.commands());
     // The count found now goes to the presence worker; a 0 means the window never opens by
@@ -158,7 +162,9 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
+    preview.placeKeys();
     lighting::LightingPanel& panel = plugLightingPanel(window, deviceSide, texts);
+    panel.hooks().restartPreview = [&preview] { preview.driver().restart(); };
     new UserColourWiring(window, deviceSide, panel, platform::toPath(data.folder),
                          platform::toPath(paths.skinFolder), prompts, texts);
     plugFlip(window, settings);
