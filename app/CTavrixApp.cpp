@@ -132,6 +132,11 @@ int CTavrixApp::run(int argc, char** argv) {
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
     window.setServices(deviceSide.services());
     deviceSide.addCommands(window.commands());
+    // A keyboard that is there but may not be opened would look like no keyboard at all; say
+    // what is wrong and how to fix it instead, at start-up and at every later plug. Only the
+    // real keyboard has device nodes.
+    if (!line.simulate && qgetenv("TAVRIX_DEVICE") != "virtual")
+        deviceSide.checkKeyboardAccessOnPlug([] { return platform::unopenableKeyboardNode(); });
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
     deviceSide.bringUp();
@@ -142,16 +147,6 @@ int CTavrixApp::run(int argc, char** argv) {
         prompts.close();
         deviceSide.close();
         return failStart(skinError, kExitSkin);
-    }
-
-    // A keyboard that is there but may not be opened would look like no keyboard at all; say
-    // what is wrong and how to fix it instead. Only the real keyboard has device nodes.
-    const QByteArray backend = qgetenv("TAVRIX_DEVICE");
-    if (!line.simulate && backend != "virtual") {
-        if (const auto node = platform::unopenableKeyboardNode()) {
-            std::fprintf(stderr, "tavrix: %s\n", platform::keyboardAccessMessage(*node).c_str());
-            window.warnKeyboardAccess(QString::fromStdString(*node));
-        }
     }
 
     platform::NamedEvents events;
