@@ -5,6 +5,8 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
+#include "app/FlipSetting.h"
+#include "app/LightingWiring.h"
 #include "app/MainComposite.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
@@ -157,6 +159,8 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
+    plugLightingPanel(window, deviceSide, texts);
+    plugFlip(window, settings);
 
     platform::NamedEvents events;
     events.create(kNamedEventTotal);
