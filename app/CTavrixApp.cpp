@@ -151,6 +151,11 @@ int CTavrixApp::run(int argc, char** argv) {
     services.previewTick = [&preview] { preview.tick(); };
     window.setServices(services);
     deviceSide.addCommands(window.commands());
+    // A keyboard that is there but may not be opened would look like no keyboard at all; say
+    // what is wrong and how to fix it instead, at start-up and at every later plug. Only the
+    // real keyboard has device nodes.
+    if (!line.simulate && qgetenv("TAVRIX_DEVICE") != "virtual")
+        deviceSide.checkKeyboardAccessOnPlug([] { return platform::unopenableKeyboardNode(); });
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
     deviceSide.bringUp();
@@ -168,16 +173,6 @@ int CTavrixApp::run(int argc, char** argv) {
     new UserColourWiring(window, deviceSide, panel, platform::toPath(data.folder),
                          platform::toPath(paths.skinFolder), prompts, texts);
     plugFlip(window, settings);
-
-    // A keyboard that is there but may not be opened would look like no keyboard at all; say
-    // what is wrong and how to fix it instead. Only the real keyboard has device nodes.
-    const QByteArray backend = qgetenv("TAVRIX_DEVICE");
-    if (!line.simulate && backend != "virtual") {
-        if (const auto node = platform::unopenableKeyboardNode()) {
-            std::fprintf(stderr, "tavrix: %s\n", platform::keyboardAccessMessage(*node).c_str());
-            window.warnKeyboardAccess(QString::fromStdString(*node));
-        }
-    }
 
     platform::NamedEvents events;
     events.create(kNamedEventTotal);

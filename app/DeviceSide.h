@@ -7,6 +7,7 @@
 
 #include "app/CTavrixDlg.h"
 #include "app/MainKeySelection.h"
+#include "app/PlugAccessCheck.h"
 #include "device/ApplyChanges.h"
 #include "keys/widgets/Tavrix_DlgComposite.h"
 #include "device/DeviceBridge.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tavrix {
@@ -48,6 +50,11 @@ public:
     int bringUp();
     // "/Start": the window never opens by itself.
     void suppressAutoOpen() { presence_.setAutoOpenSuppressed(); }
+    // Before bringUp: on every plug (the keyboard present at start-up included), asks
+    // `unopenableNode` on the window's thread for a node of the keyboard this user may not open,
+    // and warns in the window when there is one. Not set, nothing is checked (the virtual
+    // keyboard has no nodes).
+    void checkKeyboardAccessOnPlug(std::function<std::optional<std::string>()> unopenableNode);
     // The services the window calls, and the commands this side answers.
     MainWindowServices services();
     void addCommands(CommandTable& commands);
@@ -130,6 +137,8 @@ private:
     // Declared before the bridge: the bridge goes first, so no event arrives at a presence
     // worker that is ending.
     device::KeyboardPresence presence_;
+    // Between the bridge and the presence worker: every event passes through it.
+    PlugAccessCheck accessCheck_{presence_};
     std::unique_ptr<device::DeviceBridge> bridge_;
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
     std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;
