@@ -14,6 +14,7 @@
 #include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
 #include "platform/ProcessFinder.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/ShellOpen.h"
@@ -74,6 +75,8 @@ int CTavrixApp::run(int argc, char** argv) {
         return kExitOk;
     }
 
+    // Before the first large picture is decoded, so what start-up lets go of leaves the process.
+    platform::keepLargeAllocationsReturnable();
     // 1. The application and its settings company key.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
@@ -105,6 +108,8 @@ int CTavrixApp::run(int argc, char** argv) {
 
     CTavrixDlg window(paths, texts, settings);
     window.setSingleInstanceObjects(&lock, nullptr);
+    // The pictures decode on other threads while the keyboard side comes up.
+    window.preloadSkin();
 
     // ---- initialisation: the device library, the bridge and the presence worker
     if (line.simulate) {
@@ -143,6 +148,9 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
+
+    // What the decoders and the layout let go of goes back to the system.
+    platform::returnFreeMemory();
 
     // A keyboard that is there but may not be opened would look like no keyboard at all; say
     // what is wrong and how to fix it instead. Only the real keyboard has device nodes.

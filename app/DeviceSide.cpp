@@ -9,8 +9,16 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <chrono>
+#include <future>
+#include <memory>
 
 namespace tavrix::app {
+
+namespace {
+// How often a worker waiting for the window looks whether the window is going away.
+constexpr int kWindowWaitStepMs = 50;
+} // namespace
 
 DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
                        Prompts& prompts, const TextLookup& texts, std::string dataFolder)
@@ -24,6 +32,7 @@ DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
         store_, pending_,
         ProfileDevice{*bridge_, *activeProfile_, [this] { return presence_.reference(); }},
         *this, prompts, texts, std::move(dataFolder));
+    profiles_->setApplyListener(this);
     // The Apply button and the pending flag are one state; the model owns it.
     pending_.setListener([this](bool pending) {
         queue([w = &window_, pending] { w->setApplyEnabled(pending); });
@@ -41,6 +50,23 @@ void DeviceSide::close() {
 template <typename F>
 void DeviceSide::queue(F f) {
     QMetaObject::invokeMethod(&window_, std::move(f), Qt::QueuedConnection);
+}
+
+void DeviceSide::sendToWindow(std::uint32_t message, std::uint64_t wParam) {
+    if (closing_) return;
+    auto handled = std::make_shared<std::promise<void>>();
+    std::future<void> done = handled->get_future();
+    QMetaObject::invokeMethod(
+        &window_,
+        [w = &window_, handled, message, wParam] {
+            w->handleMessage(message, wParam, 0);
+            handled->set_value();
+        },
+        Qt::QueuedConnection);
+    // The window ends its event loop only after close(): look at that while waiting.
+    while (done.wait_for(std::chrono::milliseconds(kWindowWaitStepMs)) !=
+           std::future_status::ready)
+        if (closing_) return;
 }
 
 int DeviceSide::bringUp() {
@@ -101,12 +127,13 @@ void DeviceSide::keyboardDataAvailable() {
     // only gets the redraws.
     const int active = profiles_->handleProf();
     qCInfo(lcApp, "profiles reloaded, active profile %d", active);
+    // Then PROF: the window shows the result before the tray icon and the automatic open.
+    sendToWindow(kMsgProfiles, kTagProfiles);
 }
 
 void DeviceSide::keyboardGone() {
     qCInfo(lcApp) << "keyboard gone";
-    if (closing_) return;
-    window_.sendMessage(kMsgKeyboardGone);
+    sendToWindow(kMsgKeyboardGone);
 }
 
 void DeviceSide::hideWindow() {
@@ -139,6 +166,23 @@ void DeviceSide::notice(std::string_view languageKey) {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     });
+}
+
+// ---- ApplyListener ------------------------------------------------------------------------------
+
+void DeviceSide::busyStarted() {
+    queue([w = &window_] { w->beginBusy(); });
+}
+
+void DeviceSide::busyStopped() {
+    queue([w = &window_] { w->endBusy(); });
+}
+
+void DeviceSide::applyFinished(device::ApplyResult result) {
+    qCInfo(lcApp, "apply sent: %s",
+           result == device::ApplyResult::Applied  ? "applied"
+           : result == device::ApplyResult::Failed ? "failed, still pending"
+                                                   : "nothing pending");
 }
 
 // ---- ProfileWindow ----------------------------------------------------------------------------
