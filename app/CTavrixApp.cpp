@@ -7,6 +7,7 @@
 #include "app/DeviceSide.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
+#include "cli/ProgramFolder.h"
 #include "device/DeviceBridge.h"
 #include "platform/ClockWatcher.h"
 #include "platform/DeviceLibraryLoader.h"
@@ -77,6 +78,11 @@ int CTavrixApp::run(int argc, char** argv) {
 
     // Before the first large picture is decoded, so what start-up lets go of leaves the process.
     platform::keepLargeAllocationsReturnable();
+    // The virtual keyboard comes up while the toolkit does; it is waited for before the
+    // device library needs it.
+    const std::string vkbdProgram = cli::executableFolder() + "/tavrix-vkbd";
+    cli::VirtualKeyboardLaunch vkbd;
+    if (line.simulate) vkbd = cli::launchVirtualKeyboard(vkbdProgram, vkbdwire::defaultSocketPath());
     // 1. The application and its settings company key.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
@@ -116,9 +122,7 @@ int CTavrixApp::run(int argc, char** argv) {
         // The library picks its back-end from the environment when it initialises.
         ::setenv("TAVRIX_DEVICE", "virtual", 1);
         std::string error;
-        if (!cli::ensureVirtualKeyboard((paths.programFolder + QStringLiteral("tavrix-vkbd"))
-                                            .toStdString(),
-                                        vkbdwire::defaultSocketPath(), error))
+        if (!cli::awaitVirtualKeyboard(vkbd, vkbdProgram, vkbdwire::defaultSocketPath(), error))
             return failStart(QString::fromStdString(error), kExitFailure);
     }
     std::string libraryPath =
@@ -139,7 +143,8 @@ int CTavrixApp::run(int argc, char** argv) {
     deviceSide.addCommands(window.commands());
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
-    deviceSide.bringUp();
+    if (deviceSide.bringUp() > 0 && !line.has(CommandLine::Switch::Start))
+        window.preloadFirstOpenFaces(); // the window opens by itself once the keyboard is read
 
     // Skin pictures and the layout of every control.
     QString skinError;

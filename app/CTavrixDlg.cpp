@@ -212,6 +212,11 @@ void CTavrixDlg::preloadSkin() {
     skinPictures_.preload(kFirstPaintPictures);
 }
 
+void CTavrixDlg::preloadFirstOpenFaces() {
+    const char* faces[] = {kRequiredPictures[kDisable], kRequiredPictures[kColour1]};
+    skinPictures_.preload(faces);
+}
+
 bool CTavrixDlg::initDialog(QString& error) {
     // Every picture must be readable now, even those decoded later, so a broken skin stops
     // the start-up instead of leaving a blank button when it is first pointed at.

@@ -78,6 +78,9 @@ public:
     // Starts decoding the pictures of the first paint in the background; initDialog takes
     // them over. Optional: without it initDialog decodes them itself.
     void preloadSkin();
+    // The window is about to open by itself: the disabled and chosen faces of its first paint
+    // decode in the background too (they are let go once cut out).
+    void preloadFirstOpenFaces();
     // The hover and pressed faces are decoded when a person first points at a button, and
     // dropped again while the window is hidden.
     bool interactionFacesLoaded() const { return interactionFaces_; }
