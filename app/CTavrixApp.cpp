@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
+#include "app/MainComposite.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "cli/ProgramFolder.h"
@@ -139,7 +140,15 @@ int CTavrixApp::run(int argc, char** argv) {
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
     DeviceSide& deviceSide = *deviceSidePtr;
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
-    window.setServices(deviceSide.services());
+    MainComposite composite(window, deviceSide, prompts, texts, settings);
+    composite.attach();
+    MainWindowServices services = deviceSide.services();
+    // The assignment dialog closes (and lets go of the keyboard) with the other child dialogs.
+    services.cancelChildDialogs = [&composite, others = services.cancelChildDialogs] {
+        composite.cancel();
+        if (others) others();
+    };
+    window.setServices(services);
     deviceSide.addCommands(window.commands());
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.

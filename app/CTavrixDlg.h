@@ -158,6 +158,8 @@ signals:
     // redraw here.
     void profilesReloaded();
     void applyFinished(bool stillPending);
+    // The window's texts were set from the current language (start-up and LANG).
+    void languageApplied();
 
 protected:
     void showEvent(QShowEvent* event) override;

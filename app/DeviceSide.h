@@ -6,11 +6,14 @@
 #pragma once
 
 #include "app/CTavrixDlg.h"
+#include "app/MainKeySelection.h"
 #include "device/ApplyChanges.h"
+#include "keys/widgets/Tavrix_DlgComposite.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
 #include "device/SerialWorker.h"
+#include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileMenu.h"
@@ -50,6 +53,15 @@ public:
     void close();
 
     int presentCount() const { return presence_.presentCount(); }
+    // Where clicks on the on-screen keys go: the assignment dialog, per-key painting and the
+    // lighting panel's state register here (docs/app.md).
+    KeyClickTargets& keyClickTargets() { return keyClickTargets_; }
+    // The on-screen keys (window's thread): refreshKeyButtons after an assignment changed.
+    KeySelection& keySelection() { return keys_->selection(); }
+    // The assignment dialog's way in: the store, the profile the keys show, and an edit to send.
+    ProfileStore& store() { return store_; }
+    int shownProfile() const { return keys_->shownProfile(); }
+    void markPending() { pending_.set(); }
 
     // ---- device::PresenceHost (presence worker and library thread)
     void keyboardDataAvailable() override;
@@ -68,10 +80,10 @@ public:
     void applyFinished(device::ApplyResult result) override;
 
     // ---- ProfileWindow (device worker and presence worker)
-    bool editorOpen() const override { return false; }
+    bool editorOpen() const override { return Tavrix_DlgComposite::openCount() > 0; }
     bool managerHasUnappliedChanges() const override { return false; }
     void managerSwitched(int) override {}
-    void refreshKeyButtons() override {}
+    void refreshKeyButtons() override;
     void profileMenuChanged(const ProfileMenu& menu) override;
     void profileButtonsChanged(int profile) override;
     void lightingShowProfile(int) override {}
@@ -87,6 +99,7 @@ private:
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
+    KeyClickTargets keyClickTargets_;
     std::atomic<bool> closing_{false};
     ProfileStore store_;
     PendingChanges pending_;
@@ -97,6 +110,7 @@ private:
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
     std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;
     std::unique_ptr<OnBoardProfiles> profiles_;
+    std::unique_ptr<MainKeySelection> keys_;
     // Switches, Apply, Backup and Restore, one at a time; goes first of all.
     device::SerialWorker worker_;
 };
