@@ -16,10 +16,8 @@ constexpr const char* kBankTileKeys[2] = {"LOCK_AB0", "LOCK_AB1"};
 
 KeyButtonsView::KeyButtonsView(Window window, const QString& skinFolder,
                                const QString& mainSkinFile, const TextLookup& texts)
-    : window_(std::move(window)), texts_(texts) {
+    : window_(std::move(window)), texts_(texts), skinFolder_(skinFolder) {
     const QDir folder(skinFolder);
-    unmarked_ =
-        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color0.jpg"))));
     arrow_ = QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("Arrow.jpg"))));
     const CIniFile layout(mainSkinFile.toStdString());
     for (int b = 0; b < 2; ++b)
@@ -37,8 +35,25 @@ void KeyButtonsView::showAssignment(int buttonId, bool assigned, const std::stri
 void KeyButtonsView::showMark(int buttonId, bool switchMode, bool marked) {
     CPngButton* b = window_.button(buttonId);
     if (!b) return;
+    // Outside the switch mode the two pictures are not drawn: none are decoded for it. (The
+    // window cuts a key's own chosen face only when the key first shows it, so the full
+    // picture is taken here rather than the key's face.)
+    if (!switchMode) {
+        b->setKeyDisplayImages(QPixmap(), QPixmap(), false, marked);
+        return;
+    }
+    loadMarkPictures();
     // The marked picture is the chosen one: a lit dot on the key.
-    b->setKeyDisplayImages(unmarked_, b->images().chosen, switchMode, marked);
+    b->setKeyDisplayImages(unmarked_, marked_, true, marked);
+}
+
+void KeyButtonsView::loadMarkPictures() {
+    if (!unmarked_.isNull() && !marked_.isNull()) return;
+    const QDir folder(skinFolder_);
+    unmarked_ =
+        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color0.jpg"))));
+    marked_ =
+        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color1.jpg"))));
 }
 
 void KeyButtonsView::showHighlighted(int buttonId, bool on) {

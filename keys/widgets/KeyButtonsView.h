@@ -24,8 +24,9 @@ public:
         std::function<void()> enableApply;
         std::function<void()> runApply;
     };
-    // The pictures come from the skin folder: main_color0.jpg (unmarked keys), Arrow.jpg and
-    // the layout file's LOCK_AB0 / LOCK_AB1 tiles (the bank indicator).
+    // The pictures come from the skin folder: main_color0.jpg (unmarked keys) and
+    // main_color1.jpg (marked keys), decoded the first time the switch mode shows them,
+    // Arrow.jpg and the layout file's LOCK_AB0 / LOCK_AB1 tiles (the bank indicator).
     KeyButtonsView(Window window, const QString& skinFolder, const QString& mainSkinFile,
                    const TextLookup& texts);
 
@@ -40,7 +41,11 @@ public:
 private:
     Window window_;
     const TextLookup& texts_;
+    void loadMarkPictures();
+
+    QString skinFolder_;
     QPixmap unmarked_;
+    QPixmap marked_;
     QPixmap arrow_;
     SplitButtonLayout bankTiles_[2];
     // The usual pictures of a highlighted key, given back when its dialog closes.

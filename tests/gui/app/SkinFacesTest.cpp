@@ -3,6 +3,7 @@
 #include "app/CTavrixDlg.h"
 #include "app/MainWindowIds.h"
 #include "app/SkinPictureSet.h"
+#include "keys/widgets/KeyButtonsView.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
 #include "tests/support/MemorySettings.h"
@@ -82,6 +83,7 @@ private slots:
     void aBrokenPictureStopsTheStart();
     void disabledAndChosenFacesAreCutWhenFirstShown();
     void hoverFacesComeWithThePointerAndGoWhenHidden();
+    void switchModeMarksShowTheirPicturesBeforeAnyChosenFace();
 };
 
 void SkinFacesTest::pictureSetDecodesOnceAndForgets() {
@@ -197,6 +199,34 @@ void SkinFacesTest::hoverFacesComeWithThePointerAndGoWhenHidden() {
     QCOMPARE(key->images().hover.cacheKey(), key->images().normal.cacheKey());
     QVERIFY(!w.window->skinPictures().holds(QStringLiteral("main_over.jpg")));
     QVERIFY(!w.window->skinPictures().holds(QStringLiteral("main_down.jpg")));
+}
+
+void SkinFacesTest::switchModeMarksShowTheirPicturesBeforeAnyChosenFace() {
+    Window w;
+    QVERIFY(w.start());
+    const int marked = keyButtons().front().id;
+    const int unmarked = keyButtons().back().id;
+    KeyButtonsView::Window access;
+    access.button = [&w](int id) { return w.window->keyButton(id); };
+    KeyButtonsView view(access, w.paths.skinFolder, w.paths.mainSkinFile, w.texts);
+    CPngButton* m = w.window->keyButton(marked);
+    CPngButton* u = w.window->keyButton(unmarked);
+    // No key has shown its chosen face yet, so none has been cut out.
+    QVERIFY(m->images().chosen.isNull());
+    view.showMark(marked, true, true);
+    view.showMark(unmarked, true, false);
+    QVERIFY(m->keyDisplayMode() && m->keyDisplayFlag());
+    QVERIFY(u->keyDisplayMode() && !u->keyDisplayFlag());
+    QVERIFY(w.open());
+    const QImage drawnMarked = m->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage lit = partUnder(QStringLiteral("main_color1.jpg"), *m);
+    // The skin draws the lit and the normal picture apart, or this would tell nothing.
+    QVERIFY(lit.pixel(1, 1) != partUnder(QStringLiteral("main_normal.jpg"), *m).pixel(1, 1));
+    QCOMPARE(drawnMarked.pixel(1, 1), lit.pixel(1, 1));
+    // Leaving the switch mode shows the usual faces again.
+    view.showMark(marked, false, true);
+    QVERIFY(!m->keyDisplayMode());
+    QCOMPARE(m->currentFace(), ButtonFace::Normal);
 }
 
 QTEST_MAIN(SkinFacesTest)
