@@ -5,6 +5,8 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
+#include "app/FlipSetting.h"
+#include "app/LightingWiring.h"
 #include "app/MainComposite.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
@@ -162,6 +164,8 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
+    plugLightingPanel(window, deviceSide, texts);
+    plugFlip(window, settings);
 
     // What the decoders and the layout let go of goes back to the system.
     platform::returnFreeMemory();

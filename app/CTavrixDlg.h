@@ -158,7 +158,8 @@ signals:
     // redraw here.
     void profilesReloaded();
     void applyFinished(bool stillPending);
-    // The window's texts were set from the current language (start-up and LANG).
+    // The window's texts were set from the current language (start-up and LANG); the key
+    // tooltips and the lighting panel's mode names follow.
     void languageApplied();
 
 protected:

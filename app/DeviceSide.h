@@ -13,6 +13,8 @@
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
 #include "device/SerialWorker.h"
+#include "lighting/LightingPanelState.h"
+#include "lighting/PanelChangeQueue.h"
 #include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
@@ -20,6 +22,7 @@
 #include "profiles/ProfileStore.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +32,7 @@ class TextLookup;
 namespace lighting {
 class InfoBlockAccess;
 class InfoBlockProfileCache;
+class LightingModel;
 } // namespace lighting
 } // namespace tavrix
 
@@ -63,6 +67,30 @@ public:
     int shownProfile() const { return keys_->shownProfile(); }
     void markPending() { pending_.set(); }
 
+    // ---- lighting
+    // The panel's state; window thread only. The panel widgets, the preview and the per-key
+    // painting read it; its observers hear of every change.
+    lighting::LightingPanelState& lightingPanel() { return panel_; }
+    // A change made on the panel (window thread): queued for the device worker, where it goes
+    // to the keyboard; slider moves that are still waiting are replaced by newer ones.
+    void sendLighting(const lighting::PanelChange& change);
+    // Stores the panel switch as "DengCheck" in the data folder's settings file.
+    void storePanelSwitch(bool on);
+    // Reads the lighting again on the device worker; the panel state takes the result on the
+    // window's thread. Requests that meet while one waits become one read (an attach read
+    // when any of them asked for one).
+    void requestLightingRead(lighting::ReadVariant variant);
+    // The panel is about to open: selects the keyboard's active profile again (which may ask
+    // about unsaved key changes) on the device worker; `done(false)` on the window's thread
+    // when that was refused.
+    void selectActiveProfile(std::function<void(bool allowed)> done);
+    // Switches the panel off as its switch does (keys cleared, marks redrawn, stored).
+    void setPanelSwitchOff(std::function<void()> off) { panelSwitchOff_ = std::move(off); }
+    // Runs on the window's thread after the panel state took a read-all's result.
+    void setLightingRead(std::function<void()> refresh) { lightingRead_ = std::move(refresh); }
+    // Runs inside the attach read's access bracket when the keyboard offers the user mode.
+    void setUserModeReload(std::function<void()> reload) { userModeReload_ = std::move(reload); }
+
     // ---- device::PresenceHost (presence worker and library thread)
     void keyboardDataAvailable() override;
     void keyboardGone() override;
@@ -86,8 +114,8 @@ public:
     void refreshKeyButtons() override;
     void profileMenuChanged(const ProfileMenu& menu) override;
     void profileButtonsChanged(int profile) override;
-    void lightingShowProfile(int) override {}
-    void lightingReload() override {}
+    void lightingShowProfile(int profile) override;
+    void lightingReload() override;
 
 private:
     // Runs `f` on the window's thread later (never waits).
@@ -96,6 +124,8 @@ private:
     // Runs the window's handler of `message` and waits for it, unless the window is going
     // away: then it stops waiting, so a worker never hangs the program's end.
     void sendToWindow(std::uint32_t message, std::uint64_t wParam = 0);
+    bool panelSwitchStored() const;
+    void readLightingNow();
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
@@ -110,6 +140,15 @@ private:
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
     std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;
     std::unique_ptr<OnBoardProfiles> profiles_;
+    std::string dataFolder_;
+    // The keyboard's lighting; used on the device worker only.
+    std::unique_ptr<lighting::LightingModel> lighting_;
+    lighting::LightingPanelState panel_; // window thread
+    lighting::PanelChangeQueue panelChanges_;
+    std::atomic<int> readRequest_{0}; // 0 none waiting, else 1 + the ReadVariant
+    std::function<void()> userModeReload_;
+    std::function<void()> lightingRead_;
+    std::function<void()> panelSwitchOff_;
     std::unique_ptr<MainKeySelection> keys_;
     // Switches, Apply, Backup and Restore, one at a time; goes first of all.
     device::SerialWorker worker_;

@@ -16,9 +16,9 @@ constexpr const char* kBankTileKeys[2] = {"LOCK_AB0", "LOCK_AB1"};
 
 KeyButtonsView::KeyButtonsView(Window window, const QString& skinFolder,
                                const QString& mainSkinFile, const TextLookup& texts)
-    : window_(std::move(window)), texts_(texts), skinFolder_(skinFolder) {
-    const QDir folder(skinFolder);
-    arrow_ = QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("Arrow.jpg"))));
+    : window_(std::move(window)), texts_(texts),
+      unmarkedPath_(QDir(skinFolder).filePath(QStringLiteral("main_color0.jpg"))),
+      markedPath_(QDir(skinFolder).filePath(QStringLiteral("main_color1.jpg"))) {
     const CIniFile layout(mainSkinFile.toStdString());
     for (int b = 0; b < 2; ++b)
         bankTiles_[b] = layoutSplitButton(layout, kSkinButtonSection, "LOCK_AB",
@@ -35,25 +35,14 @@ void KeyButtonsView::showAssignment(int buttonId, bool assigned, const std::stri
 void KeyButtonsView::showMark(int buttonId, bool switchMode, bool marked) {
     CPngButton* b = window_.button(buttonId);
     if (!b) return;
-    // Outside the switch mode the two pictures are not drawn: none are decoded for it. (The
-    // window cuts a key's own chosen face only when the key first shows it, so the full
-    // picture is taken here rather than the key's face.)
-    if (!switchMode) {
-        b->setKeyDisplayImages(QPixmap(), QPixmap(), false, marked);
-        return;
-    }
-    loadMarkPictures();
-    // The marked picture is the chosen one: a lit dot on the key.
-    b->setKeyDisplayImages(unmarked_, marked_, true, marked);
-}
-
-void KeyButtonsView::loadMarkPictures() {
-    if (!unmarked_.isNull() && !marked_.isNull()) return;
-    const QDir folder(skinFolder_);
-    unmarked_ =
-        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color0.jpg"))));
-    marked_ =
-        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color1.jpg"))));
+    // A whole-window picture is a few megabytes: it is loaded the first time the switch mode
+    // is used, not by every run of the program.
+    if (switchMode && unmarked_.isNull())
+        unmarked_ = QPixmap::fromImage(loadSkinImage(unmarkedPath_));
+    // The marked picture is the chosen one: a lit dot on the key. The whole picture, not the
+    // key's chosen face: the window cuts that out only when the key first shows it.
+    if (switchMode && marked_.isNull()) marked_ = QPixmap::fromImage(loadSkinImage(markedPath_));
+    b->setKeyDisplayImages(unmarked_, marked_, switchMode, marked);
 }
 
 void KeyButtonsView::showHighlighted(int buttonId, bool on) {
@@ -80,8 +69,10 @@ void KeyButtonsView::showSwitchMode(bool on) {
 
 void KeyButtonsView::showBank(int bank) {
     CPngButton* b = window_.button(kBankIndicatorId);
-    if (!b || arrow_.isNull()) return;
-    placeSplitButton(*b, bankTiles_[bank == 0 ? 0 : 1], arrow_);
+    if (!b) return;
+    // The indicator already holds the whole sprite sheet; only the tile changes.
+    const QPixmap sheet = b->images().normal;
+    placeSplitButton(*b, bankTiles_[bank == 0 ? 0 : 1], sheet);
     b->update();
 }
 

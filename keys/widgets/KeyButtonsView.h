@@ -24,9 +24,9 @@ public:
         std::function<void()> enableApply;
         std::function<void()> runApply;
     };
-    // The pictures come from the skin folder: main_color0.jpg (unmarked keys) and
-    // main_color1.jpg (marked keys), decoded the first time the switch mode shows them,
-    // Arrow.jpg and the layout file's LOCK_AB0 / LOCK_AB1 tiles (the bank indicator).
+    // The unmarked keys' picture is the skin folder's main_color0.jpg, the marked keys'
+    // main_color1.jpg; the bank indicator's
+    // two tiles are the layout file's LOCK_AB0 / LOCK_AB1 on the sprite sheet it shows.
     KeyButtonsView(Window window, const QString& skinFolder, const QString& mainSkinFile,
                    const TextLookup& texts);
 
@@ -41,12 +41,10 @@ public:
 private:
     Window window_;
     const TextLookup& texts_;
-    void loadMarkPictures();
-
-    QString skinFolder_;
-    QPixmap unmarked_;
-    QPixmap marked_;
-    QPixmap arrow_;
+    QString unmarkedPath_;
+    QPixmap unmarked_; // loaded on first use
+    QString markedPath_;
+    QPixmap marked_; // loaded on first use
     SplitButtonLayout bankTiles_[2];
     // The usual pictures of a highlighted key, given back when its dialog closes.
     std::map<int, ButtonPictures> highlighted_;
