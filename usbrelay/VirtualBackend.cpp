@@ -204,8 +204,11 @@ private:
                 }
                 continue;
             }
+            // Connected, nothing needs a timeout: the keyboard's messages, a dropped
+            // connection (shutdown makes the socket readable), a new attach and stop all wake
+            // this poll, so an idle program never wakes here.
             pollfd pfds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            ::poll(pfds, 2, static_cast<int>(kReconnectPeriod.count()));
+            ::poll(pfds, 2, -1);
             if (pfds[1].revents) drainWake();
             const bool readable = pfds[0].revents & (POLLIN | POLLHUP | POLLERR);
             std::vector<Message> messages;
