@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
+#include "app/ProfileDialogs.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "device/DeviceBridge.h"
@@ -59,6 +60,14 @@ Handover handOver(const platform::ProgramPaths& paths, int which) {
     return Handover::Done;
 }
 
+// Sends command 32780 to the running copy: 0 when it took it, else a failure named on stderr.
+int askRunningCopyForUpdate() {
+    const platform::InstanceFrame frame{kMsgCommand, kCmdUpdateDialog, 0};
+    if (platform::sendToRunningInstance(frame)) return kExitOk;
+    std::fprintf(stderr, "tavrix: the running copy did not take the update command\n");
+    return kExitFailure;
+}
+
 } // namespace
 
 int CTavrixApp::run(int argc, char** argv) {
@@ -95,6 +104,8 @@ int CTavrixApp::run(int argc, char** argv) {
     switch (lock.tryLock()) {
     case platform::SingleInstanceLock::Result::Acquired: channel.listen(lock); break;
     case platform::SingleInstanceLock::Result::HeldByOther:
+        // "/Update" hands the running copy its update command instead of OPEN.
+        if (line.update) return askRunningCopyForUpdate();
         if (handOver(paths, 0) == Handover::Done) return kExitOk;
         break; // the process list is unreadable: run without owning the lock
     case platform::SingleInstanceLock::Result::Unavailable: break;
@@ -130,8 +141,12 @@ int CTavrixApp::run(int argc, char** argv) {
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
     DeviceSide& deviceSide = *deviceSidePtr;
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
-    window.setServices(deviceSide.services());
+    auto dialogs = std::make_unique<ProfileDialogs>(window, deviceSide, paths, settings, texts);
+    MainWindowServices services = deviceSide.services();
+    dialogs->addServices(services);
+    window.setServices(services);
     deviceSide.addCommands(window.commands());
+    dialogs->addCommands(window.commands());
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
     deviceSide.bringUp();
@@ -179,6 +194,9 @@ int CTavrixApp::run(int argc, char** argv) {
                      [&window] { window.postMessage(kMsgTimeChange); });
 
     window.postMessage(kMsgInit, kTagInit);
+    // Started for "/Update": the dialog opens once the keyboard it would update is there.
+    if (line.update)
+        deviceSide.whenKeyboardPresent([&window] { window.runCommand(kCmdUpdateDialog); });
     qCInfo(lcApp) << "running";
     // The program runs until the window ends (shutDown). Not QDialog::exec(): that would show
     // the window at once and end the run whenever the window hides into the tray.
@@ -188,14 +206,17 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         QCoreApplication::quit();
     });
-    app.exec();
+    // Non-zero only when something ended the run because it could not go on (a dialog's
+    // missing skin).
+    const int loopResult = app.exec();
 
     // The window has ended (shutDown). The companion stays as it is; the device side's
     // workers end (the library's threads too) before the objects they use go away.
     channel.close();
+    dialogs.reset(); // they keep references into the device side
     deviceSidePtr.reset();
     if (library.End) library.End();
-    return kExitOk;
+    return loopResult == 0 ? kExitOk : loopResult;
 }
 
 } // namespace tavrix::app

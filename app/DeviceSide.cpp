@@ -101,6 +101,7 @@ void DeviceSide::keyboardDataAvailable() {
     // only gets the redraws.
     const int active = profiles_->handleProf();
     qCInfo(lcApp, "profiles reloaded, active profile %d", active);
+    runWhenPresent();
 }
 
 void DeviceSide::keyboardGone() {

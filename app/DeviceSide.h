@@ -13,11 +13,14 @@
 #include "device/SerialWorker.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
+#include "profiles/ProfileManagerState.h"
 #include "profiles/ProfileMenu.h"
 #include "profiles/ProfileStore.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tavrix {
@@ -49,6 +52,22 @@ public:
 
     int presentCount() const { return presence_.presentCount(); }
 
+    // ---- for the profile manager and the update dialog (DeviceSideDialogs.cpp)
+    ProfileManagerState& profileManagerState() { return managerState_; }
+    // The cache path, with the data folder prepared.
+    std::string profileCachePath();
+    // The active profile (the cached one, else read from the keyboard); -1 when none.
+    int activeProfile();
+    // The manager's Apply on the device worker; `done` is called there when it has finished.
+    void applyManagerChoice(int profile, std::function<void()> done);
+    // The boot-mode frame; the library's send result.
+    int enterBootMode();
+    // The store as a backup file, under the store lock; true when written.
+    bool writeBackup(const std::string& path);
+    // Runs `f` on the window's thread once a keyboard is present: at once when one is,
+    // otherwise after the next attach has been handled.
+    void whenKeyboardPresent(std::function<void()> f);
+
     // ---- device::PresenceHost (presence worker and library thread)
     void keyboardDataAvailable() override;
     void keyboardGone() override;
@@ -61,8 +80,10 @@ public:
 
     // ---- ProfileWindow (device worker and presence worker)
     bool editorOpen() const override { return false; }
-    bool managerHasUnappliedChanges() const override { return false; }
-    void managerSwitched(int) override {}
+    bool managerHasUnappliedChanges() const override {
+        return managerState_.hasUnappliedChanges();
+    }
+    void managerSwitched(int profile) override { managerState_.switched(profile); }
     void refreshKeyButtons() override {}
     void profileMenuChanged(const ProfileMenu& menu) override;
     void profileButtonsChanged(int profile) override;
@@ -70,6 +91,8 @@ public:
     void lightingReload() override {}
 
 private:
+    // Queues what whenKeyboardPresent left waiting.
+    void runWhenPresent();
     // Runs `f` on the window's thread later (never waits).
     template <typename F>
     void queue(F f);
@@ -86,6 +109,9 @@ private:
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
     std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;
     std::unique_ptr<OnBoardProfiles> profiles_;
+    ProfileManagerState managerState_;
+    std::mutex whenPresentMutex_;
+    std::function<void()> whenPresent_;
     // Switches, Apply, Backup and Restore, one at a time; goes first of all.
     device::SerialWorker worker_;
 };
