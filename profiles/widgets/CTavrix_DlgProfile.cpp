@@ -16,7 +16,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTableWidget>
-#include <optional>
+#include <map>
 
 namespace tavrix {
 
@@ -44,9 +44,11 @@ struct Column {
 constexpr Column kColumns[] = {{"激活", 60}, {"名称", 120}, {"路径", 230}};
 enum ColumnIndex { kTickColumn = 0, kNameColumn = 1, kFolderColumn = 2 };
 
-// Loaded the first time any manager is prepared and kept for the rest of the run.
-std::optional<ButtonPictures>& loadedPictures() {
-    static std::optional<ButtonPictures> pictures;
+// Read from disk the first time a window of this skin folder is prepared, and kept for the
+// rest of the run. One program has one skin folder; keeping them per folder lets a second skin
+// (a test's broken copy) be judged on its own pictures.
+std::map<QString, ButtonPictures>& loadedPictures() {
+    static std::map<QString, ButtonPictures> pictures;
     return pictures;
 }
 int gPictureLoads = 0;
@@ -101,7 +103,7 @@ bool CTavrix_DlgProfile::prepare(QString& error) {
                     .arg(layoutPath());
         return false;
     }
-    if (!loadedPictures()) {
+    if (!loadedPictures().count(skinFolder())) {
         ++gPictureLoads;
         QPixmap loaded[std::size(kPictureFiles)];
         for (std::size_t i = 0; i < std::size(kPictureFiles); ++i) {
@@ -113,7 +115,7 @@ bool CTavrix_DlgProfile::prepare(QString& error) {
             }
             loaded[i] = QPixmap::fromImage(image);
         }
-        loadedPictures() = ButtonPictures{loaded[0], loaded[1], loaded[2], loaded[2], loaded[0]};
+        loadedPictures()[skinFolder()] = ButtonPictures{loaded[0], loaded[1], loaded[2], loaded[2], loaded[0]};
     }
 
     const CIniFile layout(platform::toPath(layoutPath()));
@@ -121,7 +123,7 @@ bool CTavrix_DlgProfile::prepare(QString& error) {
         auto* b = new CPngButton(this);
         b->setObjectName(QString::fromLatin1(row.skinKey));
         placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, row.skinKey),
-                         *loadedPictures());
+                         loadedPictures()[skinFolder()]);
         buttons_[row.id] = b;
     }
     connect(button(kIdAdd), &QAbstractButton::clicked, this, &CTavrix_DlgProfile::add);

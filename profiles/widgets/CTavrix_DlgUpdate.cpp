@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <optional>
+#include <map>
 
 namespace tavrix {
 
@@ -32,9 +32,11 @@ constexpr const char* kComboSkinKey = "CONTROL_UPCombox";
 constexpr const char* kNormalPicture = "update_normal.jpg";
 constexpr const char* kOverPicture = "update_over.jpg";
 
-// Kept for the rest of the run once the first dialog has loaded them.
-std::optional<ButtonPictures>& loadedPictures() {
-    static std::optional<ButtonPictures> pictures;
+// Read from disk the first time a window of this skin folder is prepared, and kept for the
+// rest of the run. One program has one skin folder; keeping them per folder lets a second skin
+// (a test's broken copy) be judged on its own pictures.
+std::map<QString, ButtonPictures>& loadedPictures() {
+    static std::map<QString, ButtonPictures> pictures;
     return pictures;
 }
 int gPictureLoads = 0;
@@ -90,7 +92,7 @@ bool CTavrix_DlgUpdate::prepare(QString& error) {
                     .arg(layoutPath());
         return false;
     }
-    if (!loadedPictures()) {
+    if (!loadedPictures().count(skinFolder())) {
         ++gPictureLoads;
         const QImage normal = loadSkinPicture(QString::fromLatin1(kNormalPicture));
         const QImage over = loadSkinPicture(QString::fromLatin1(kOverPicture));
@@ -103,7 +105,7 @@ bool CTavrix_DlgUpdate::prepare(QString& error) {
         const QPixmap n = QPixmap::fromImage(normal);
         const QPixmap o = QPixmap::fromImage(over);
         // The normal picture for the normal state, the other one for every other state.
-        loadedPictures() = ButtonPictures{n, o, o, o, o};
+        loadedPictures()[skinFolder()] = ButtonPictures{n, o, o, o, o};
     }
 
     const CIniFile layout(platform::toPath(layoutPath()));
@@ -119,7 +121,7 @@ bool CTavrix_DlgUpdate::prepare(QString& error) {
         auto* b = new CPngButton(this);
         b->setObjectName(QString::fromLatin1(row.skinKey));
         placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, row.skinKey),
-                         *loadedPictures());
+                         loadedPictures()[skinFolder()]);
         buttons_[row.id] = b;
     }
     connect(button(kIdOpen), &QAbstractButton::clicked, this, &CTavrix_DlgUpdate::chooseUpdater);
