@@ -66,6 +66,7 @@ CTavrix_DlgProfile::CTavrix_DlgProfile(const QString& layoutPath, ProfileManager
     : CBaseDialog(layoutPath, parent), state_(state), settings_(settings), texts_(texts),
       prompts_(prompts), services_(std::move(services)) {
     setObjectName(QStringLiteral("profileManager"));
+    setWindowTitle(QStringLiteral("Tavrix profiles"));
     setWindowModality(Qt::ApplicationModal);
     // A switch made elsewhere while the manager is open ticks the new profile's row and
     // forgets the manager's changes. It arrives from the device worker: only queued here.

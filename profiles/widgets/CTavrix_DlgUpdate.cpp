@@ -5,6 +5,7 @@
 #include "profiles/widgets/DialogPrompts.h"
 #include "ui/IniFile.h"
 #include "ui/SkinLayout.h"
+#include "ui/widgets/ColorStatic.h"
 #include "ui/widgets/SkinControls.h"
 
 #include <QComboBox>
@@ -109,7 +110,8 @@ bool CTavrix_DlgUpdate::prepare(QString& error) {
     }
 
     const CIniFile layout(platform::toPath(layoutPath()));
-    path_ = new QLabel(this);
+    // Light text on the skin's dark path field.
+    path_ = new ColorStatic(this);
     path_->setObjectName(QString::fromLatin1(kPathSkinKey));
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     placeRect(*path_, layoutRect(layout, kSkinButtonSection, kPathSkinKey));
