@@ -199,7 +199,8 @@ private slots:
     void addThatCannotWriteAppendsNothing();
     void aTickBeyondTheOnBoardProfilesSwitchesNothing();
     void aSwitchElsewhereTicksTheRowOrAsksAboutChanges();
-    void keyboardGoneClosesTheManager();
+    void closedFromOutside_data();
+    void closedFromOutside();
     void helpKeyOpensTheHelp();
     void picturesLoadOnceOverManyOpenings();
     void aMissingPictureEndsTheProgram_data();
@@ -410,14 +411,32 @@ void ProfileDialogsTest::aSwitchElsewhereTicksTheRowOrAsksAboutChanges() {
              std::vector<std::string>{f.texts.textOf("PROFILE_SELECT_PROMPT")});
 }
 
-void ProfileDialogsTest::keyboardGoneClosesTheManager() {
+void ProfileDialogsTest::closedFromOutside_data() {
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<bool>("shutDown");
+    QTest::newRow("manager, keyboard gone") << true << false;
+    QTest::newRow("update dialog, keyboard gone") << false << false;
+    QTest::newRow("manager, program exit") << true << true;
+    QTest::newRow("update dialog, program exit") << false << true;
+}
+
+void ProfileDialogsTest::closedFromOutside() {
+    QFETCH(bool, manager);
+    QFETCH(bool, shutDown);
     Fixture f;
     QVERIFY(f.start(0));
     bool closed = false;
-    QVERIFY(f.inManager([&](CTavrix_DlgProfile& m) {
-        f.window.handleMessage(kMsgKeyboardGone, 0, 0);
-        closed = !m.isVisible();
-    }));
+    auto closeFromOutside = [&](QDialog& d) {
+        if (shutDown)
+            f.window.shutDown();
+        else
+            f.window.handleMessage(kMsgKeyboardGone, 0, 0);
+        closed = !d.isVisible();
+    };
+    if (manager)
+        QVERIFY(f.inManager([&](CTavrix_DlgProfile& m) { closeFromOutside(m); }));
+    else
+        QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) { closeFromOutside(d); }));
     QVERIFY(closed);
     QCOMPARE(f.device->profileManagerState().openCount(), 0);
 }
