@@ -1,6 +1,5 @@
 // DeviceSide's part for the profile manager and the firmware update dialog.
 #include "app/DeviceSide.h"
-
 #include "lighting/InfoBlockProfileCache.h"
 #include "profiles/ProfileFile.h"
 

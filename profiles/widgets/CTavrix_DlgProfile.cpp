@@ -31,9 +31,12 @@ struct ButtonRow {
     const char* skinKey;
 };
 constexpr ButtonRow kButtons[] = {
-    {CTavrix_DlgProfile::kIdOk, "CONTROL_OK"},       {CTavrix_DlgProfile::kIdCancel, "CONTROL_CANCEL"},
-    {CTavrix_DlgProfile::kIdAdd, "FUNC_ADD"},        {CTavrix_DlgProfile::kIdLoad, "FUNC_LOAD"},
-    {CTavrix_DlgProfile::kIdDelete, "FUNC_DELETE"},  {CTavrix_DlgProfile::kIdApply, "CONTROL2_APPLY"},
+    {CTavrix_DlgProfile::kIdOk, "CONTROL_OK"},
+    {CTavrix_DlgProfile::kIdCancel, "CONTROL_CANCEL"},
+    {CTavrix_DlgProfile::kIdAdd, "FUNC_ADD"},
+    {CTavrix_DlgProfile::kIdLoad, "FUNC_LOAD"},
+    {CTavrix_DlgProfile::kIdDelete, "FUNC_DELETE"},
+    {CTavrix_DlgProfile::kIdApply, "CONTROL2_APPLY"},
 };
 constexpr const char* kListSkinKey = "PROGRAM_LIST";
 
@@ -116,7 +119,8 @@ bool CTavrix_DlgProfile::prepare(QString& error) {
             }
             loaded[i] = QPixmap::fromImage(image);
         }
-        loadedPictures()[skinFolder()] = ButtonPictures{loaded[0], loaded[1], loaded[2], loaded[2], loaded[0]};
+        loadedPictures()[skinFolder()] =
+            ButtonPictures{loaded[0], loaded[1], loaded[2], loaded[2], loaded[0]};
     }
 
     const CIniFile layout(platform::toPath(layoutPath()));
@@ -287,8 +291,11 @@ void CTavrix_DlgProfile::apply() {
     storeProfileList(settings_, list_.rows());
     int profile = -1;
     switch (classifyProfileChoice(list_.ticked())) {
-    case ProfileChoice::None: break;
-    case ProfileChoice::OnBoard: profile = list_.ticked(); break;
+    case ProfileChoice::None:
+        break;
+    case ProfileChoice::OnBoard:
+        profile = list_.ticked();
+        break;
     case ProfileChoice::NotOnBoard:
         // The keyboard refuses any position but 0..2; sending one would only fail there.
         prompts_.message(this, text("PROFILE_NOT_ON_BOARD"));

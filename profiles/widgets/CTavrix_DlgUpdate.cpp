@@ -99,8 +99,8 @@ bool CTavrix_DlgUpdate::prepare(QString& error) {
         const QImage over = loadSkinPicture(QString::fromLatin1(kOverPicture));
         if (normal.isNull() || over.isNull()) {
             error = QStringLiteral("cannot load the skin picture %1/%2")
-                        .arg(skinFolder(), QString::fromLatin1(normal.isNull() ? kNormalPicture
-                                                                               : kOverPicture));
+                        .arg(skinFolder(),
+                             QString::fromLatin1(normal.isNull() ? kNormalPicture : kOverPicture));
             return false;
         }
         const QPixmap n = QPixmap::fromImage(normal);
@@ -170,7 +170,8 @@ void CTavrix_DlgUpdate::update() {
         // Nothing has been sent: the keyboard stays as it is and the path stays for a retry.
         prompts_.message(this, QString::fromUtf8(kUpdateCannotRunText));
         return;
-    case UpdaterCheck::Ok: break;
+    case UpdaterCheck::Ok:
+        break;
     }
     // The library's write gives the number of bytes sent; 0 or less means nothing went out.
     const int sent = services_.enterBootMode ? services_.enterBootMode() : 0;

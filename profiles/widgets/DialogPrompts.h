@@ -11,11 +11,11 @@ class QWidget;
 namespace tavrix {
 
 struct FileChoice {
-    bool save = false;         // a file to write (with an overwrite question) or to open
-    QString proposed;          // the proposed path or name (may hold a wildcard, "*.fwc")
-    QString folder;            // the folder the dialog starts in; empty: the proposed path's
-    QStringList filters;       // "(*.fwc)", "(*)": the first one is selected
-    QString defaultSuffix;     // added to a chosen name that has no extension, e.g. "fwc"
+    bool save = false;            // a file to write (with an overwrite question) or to open
+    QString proposed;             // the proposed path or name (may hold a wildcard, "*.fwc")
+    QString folder;               // the folder the dialog starts in; empty: the proposed path's
+    QStringList filters;          // "(*.fwc)", "(*)": the first one is selected
+    QString defaultSuffix;        // added to a chosen name that has no extension, e.g. "fwc"
     bool executablesOnly = false; // list only files the user may run (and folders)
 };
 

@@ -1,10 +1,11 @@
 // The profile manager (control 1005) and the firmware update dialog (command 32780) opened by
 // the main window, with the device side on the in-process virtual keyboard. Each modal dialog
 // is driven from inside its own event loop; whatever a case leaves open is closed after it.
+#include "app/ProfileDialogs.h"
+
 #include "app/CTavrixDlg.h"
 #include "app/DeviceSide.h"
 #include "app/MainWindowIds.h"
-#include "app/ProfileDialogs.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
 #include "profiles/ProfileFile.h"
@@ -76,9 +77,9 @@ public:
         if (!lib.keyboard().poke("info", 10, std::span(&profile, 1))) return false;
         device = std::make_unique<DeviceSide>(window, lib.table(), modelPrompts, texts,
                                               dataFolder().toStdString());
-        dialogs = std::make_unique<ProfileDialogs>(
-            window, *device, paths, settings, texts, &prompts,
-            [this](const QString& reason) { fatal << reason; });
+        dialogs =
+            std::make_unique<ProfileDialogs>(window, *device, paths, settings, texts, &prompts,
+                                             [this](const QString& reason) { fatal << reason; });
         MainWindowServices services = device->services();
         dialogs->addServices(services);
         window.setServices(services);
@@ -99,7 +100,9 @@ public:
         return true;
     }
 
-    QString dataFolder() const { return dir.filePath(QStringLiteral("ZM402LX")) + QLatin1Char('/'); }
+    QString dataFolder() const {
+        return dir.filePath(QStringLiteral("ZM402LX")) + QLatin1Char('/');
+    }
     QString cachePath() const { return dataFolder() + QStringLiteral("$Profile0"); }
     QString text(const char* key) const { return QString::fromStdString(texts.textOf(key)); }
 
@@ -368,7 +371,8 @@ void ProfileDialogsTest::addThatCannotWriteAppendsNothing() {
     QCOMPARE(f.prompts.messages.size(), 1);
     QVERIFY(f.prompts.messages[0].contains(unwritable));
     QVERIFY(f.text("PROFILE_NEW_ERROR").contains(QStringLiteral("%s")));
-    QVERIFY(f.prompts.messages[0].startsWith(f.text("PROFILE_NEW_ERROR").section(QStringLiteral("%s"), 0, 0)));
+    QVERIFY(f.prompts.messages[0].startsWith(
+        f.text("PROFILE_NEW_ERROR").section(QStringLiteral("%s"), 0, 0)));
 }
 
 void ProfileDialogsTest::aTickBeyondTheOnBoardProfilesSwitchesNothing() {
@@ -526,7 +530,8 @@ void ProfileDialogsTest::updateWithoutAProgramSendsNothing_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("empty") << QStringLiteral("empty") << QString::fromUtf8(kUpdateNoFileText);
     QTest::newRow("missing") << QStringLiteral("missing") << QString::fromUtf8(kUpdateNoFileText);
-    QTest::newRow("not runnable") << QStringLiteral("plain") << QString::fromUtf8(kUpdateCannotRunText);
+    QTest::newRow("not runnable") << QStringLiteral("plain")
+                                  << QString::fromUtf8(kUpdateCannotRunText);
     QTest::newRow("folder") << QStringLiteral("folder") << QString::fromUtf8(kUpdateCannotRunText);
 }
 
@@ -650,7 +655,8 @@ void ProfileDialogsTest::openChoosesFromThePackageFolder() {
     QCOMPARE(f.prompts.choices[0].folder, f.paths.packageFolder);
     QVERIFY(f.prompts.choices[0].executablesOnly);
     QVERIFY(!f.prompts.choices[0].save);
-    QCOMPARE(QFileInfo(current).canonicalFilePath(), QFileInfo(f.paths.packageFolder).canonicalFilePath());
+    QCOMPARE(QFileInfo(current).canonicalFilePath(),
+             QFileInfo(f.paths.packageFolder).canonicalFilePath());
 }
 
 void ProfileDialogsTest::backupWritesAValidFileAndSaysSo() {
@@ -673,7 +679,8 @@ void ProfileDialogsTest::backupWritesAValidFileAndSaysSo() {
     QVERIFY(!f.sent(kCmdBootMode));
 
     QProcess validate;
-    validate.start(binFolder() + QStringLiteral("tavrixctl"), {QStringLiteral("validate"), written});
+    validate.start(binFolder() + QStringLiteral("tavrixctl"),
+                   {QStringLiteral("validate"), written});
     QVERIFY(validate.waitForFinished(60000));
     QCOMPARE(validate.exitStatus(), QProcess::NormalExit);
     QVERIFY2(validate.exitCode() == 0, validate.readAllStandardError().constData());

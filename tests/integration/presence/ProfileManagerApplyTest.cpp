@@ -43,7 +43,8 @@ TEST_F(ProfileManagerApplyTest, NoTickOrARowBeyondTheOnBoardProfilesSwitchesNoth
         EXPECT_EQ(std::count(sent.begin(), sent.end(), device::kCmdWriteInfoBlock), 0) << choice;
         EXPECT_EQ(lib.keyboard().area("info")[10], 0) << choice;
         // Still reloaded, and the window still follows the active profile.
-        EXPECT_NE(std::find(sent.begin(), sent.end(), device::kCmdReadKeyMap), sent.end()) << choice;
+        EXPECT_NE(std::find(sent.begin(), sent.end(), device::kCmdReadKeyMap), sent.end())
+            << choice;
         EXPECT_EQ(linesStartingWith({"buttons", "menu"}),
                   (std::vector<std::string>{"buttons 0", "menu"}))
             << choice;

@@ -1,11 +1,11 @@
 // The profile manager's rows, its single tick, what Apply stores and the state the profile
 // switch reads while the manager is open.
 #include "profiles/ProfileManagerList.h"
+
 #include "profiles/ProfileManagerState.h"
 #include "tests/support/MemorySettings.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -27,14 +27,14 @@ TEST_P(ProfileRowFromPathTest, NameWithoutExtensionAndFolderWithItsSeparator) {
     EXPECT_EQ(row.folder, c.folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProfileRowFromPathTest,
-    ::testing::Values(RowCase{"/home/a/.local/share/ZM402LX/$Profile0", "$Profile0",
-                              "/home/a/.local/share/ZM402LX/"},
-                      RowCase{"/data/game.fwc", "game", "/data/"},
-                      RowCase{"/data/my.game.fwc", "my.game", "/data/"},
-                      RowCase{"/data/.hidden", ".hidden", "/data/"},
-                      RowCase{"bare.fwc", "bare", ""}, RowCase{"/top", "top", "/"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRowFromPathTest,
+                         ::testing::Values(RowCase{"/home/a/.local/share/ZM402LX/$Profile0",
+                                                   "$Profile0", "/home/a/.local/share/ZM402LX/"},
+                                           RowCase{"/data/game.fwc", "game", "/data/"},
+                                           RowCase{"/data/my.game.fwc", "my.game", "/data/"},
+                                           RowCase{"/data/.hidden", ".hidden", "/data/"},
+                                           RowCase{"bare.fwc", "bare", ""},
+                                           RowCase{"/top", "top", "/"}));
 
 TEST(ProfileRowPathTest, AppendsTheBackupExtensionToFolderAndName) {
     EXPECT_EQ(profileRowPath({"$Profile0", "/d/ZM402LX/"}), "/d/ZM402LX/$Profile0.fwc");
