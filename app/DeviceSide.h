@@ -56,14 +56,16 @@ public:
     ProfileManagerState& profileManagerState() { return managerState_; }
     // The cache path, with the data folder prepared.
     std::string profileCachePath();
-    // The active profile (the cached one, else read from the keyboard); -1 when none.
-    int activeProfile();
-    // The manager's Apply on the device worker; `done` is called there when it has finished.
+    // The active profile as last read or set, without asking the keyboard; -1 when unknown.
+    int activeProfile() const;
+    // The rest runs on the device worker, after the work queued before it (an Apply is never
+    // cut by the boot frame), and calls `done` there.
+    // The manager's Apply.
     void applyManagerChoice(int profile, std::function<void()> done);
-    // The boot-mode frame; the library's send result.
-    int enterBootMode();
-    // The store as a backup file, under the store lock; true when written.
-    bool writeBackup(const std::string& path);
+    // The boot-mode frame; `done` gets the library's send result.
+    void enterBootMode(std::function<void(int sent)> done);
+    // The store as a backup file, under the store lock; `done` gets true when written.
+    void writeBackup(std::string path, std::function<void(bool written)> done);
     // Runs `f` on the window's thread once a keyboard is present: at once when one is,
     // otherwise after the next attach has been handled.
     void whenKeyboardPresent(std::function<void()> f);

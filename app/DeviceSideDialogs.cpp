@@ -1,5 +1,6 @@
 // DeviceSide's part for the profile manager and the firmware update dialog.
 #include "app/DeviceSide.h"
+#include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "profiles/ProfileFile.h"
 
@@ -9,8 +10,10 @@ std::string DeviceSide::profileCachePath() {
     return profiles_->profileCachePath();
 }
 
-int DeviceSide::activeProfile() {
-    return activeProfile_->activeProfile();
+int DeviceSide::activeProfile() const {
+    // The window's thread never waits for the keyboard; every attach, switch and removal keeps
+    // this value current.
+    return infoBlock_->cachedActiveProfile();
 }
 
 void DeviceSide::applyManagerChoice(int profile, std::function<void()> done) {
@@ -20,12 +23,19 @@ void DeviceSide::applyManagerChoice(int profile, std::function<void()> done) {
     });
 }
 
-int DeviceSide::enterBootMode() {
-    return bridge_->enterBootMode();
+void DeviceSide::enterBootMode(std::function<void(int)> done) {
+    worker_.post([this, done = std::move(done)] {
+        const int sent = closing_ ? 0 : bridge_->enterBootMode();
+        if (done) done(sent);
+    });
 }
 
-bool DeviceSide::writeBackup(const std::string& path) {
-    return writeProfileFile(store_, /*takeLock=*/true, path);
+void DeviceSide::writeBackup(std::string path, std::function<void(bool)> done) {
+    // On the worker: an Apply holds the store lock while it may wait for the window.
+    worker_.post([this, path = std::move(path), done = std::move(done)] {
+        const bool written = writeProfileFile(store_, /*takeLock=*/true, path);
+        if (done) done(written);
+    });
 }
 
 void DeviceSide::whenKeyboardPresent(std::function<void()> f) {

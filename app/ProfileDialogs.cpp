@@ -73,8 +73,12 @@ void ProfileDialogs::openProfileManager() {
 void ProfileDialogs::openUpdateDialog() {
     if (!update_) {
         UpdateDialogServices s;
-        s.enterBootMode = [this] { return device_.enterBootMode(); };
-        s.writeBackup = [this](const std::string& path) { return device_.writeBackup(path); };
+        s.enterBootMode = [this](std::function<void(int)> done) {
+            device_.enterBootMode(std::move(done));
+        };
+        s.writeBackup = [this](const std::string& path, std::function<void(bool)> done) {
+            device_.writeBackup(path, std::move(done));
+        };
         s.startProgram = [](const QString& program) {
             qCInfo(lcApp) << "starting the updater" << program;
             return platform::startProgram(program);

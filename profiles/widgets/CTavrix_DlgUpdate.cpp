@@ -9,9 +9,11 @@
 #include "ui/widgets/SkinControls.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <map>
 
 namespace tavrix {
@@ -173,18 +175,41 @@ void CTavrix_DlgUpdate::update() {
     case UpdaterCheck::Ok:
         break;
     }
+    if (!services_.enterBootMode) {
+        afterBootFrame(0, gPendingUpdatePath);
+        return;
+    }
+    setWorking(true);
+    const QString program = gPendingUpdatePath;
+    QPointer<CTavrix_DlgUpdate> self(this);
+    services_.enterBootMode([self, program](int sent) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, program, sent] {
+                if (self) self->afterBootFrame(sent, program);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CTavrix_DlgUpdate::setWorking(bool on) {
+    working_ = on;
+    for (const auto& [id, b] : buttons_)
+        b->setEnabled(!on);
+}
+
+void CTavrix_DlgUpdate::afterBootFrame(int sent, const QString& program) {
+    setWorking(false);
     // The library's write gives the number of bytes sent; 0 or less means nothing went out.
-    const int sent = services_.enterBootMode ? services_.enterBootMode() : 0;
     if (sent <= 0) {
         prompts_.message(this, QString::fromUtf8(kUpdateNoBootModeText));
         return;
     }
-    const QString program = gPendingUpdatePath;
     const bool started = services_.startProgram && services_.startProgram(program);
     gPendingUpdatePath.clear();
     showPendingPath();
     if (started) {
-        reject();
+        if (isVisible()) reject();
         return;
     }
     // The keyboard already waits in boot mode; say how to get it back.
@@ -207,9 +232,23 @@ void CTavrix_DlgUpdate::backup() {
     QString path = prompts_.chooseFile(this, choice);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".fwc");
-    const bool written =
-        services_.writeBackup && services_.writeBackup(platform::toPath(path).string());
-    prompts_.message(this, QString::fromUtf8(written ? kBackupDoneText : kBackupFailedText));
+    if (!services_.writeBackup) {
+        prompts_.message(this, QString::fromUtf8(kBackupFailedText));
+        return;
+    }
+    setWorking(true);
+    QPointer<CTavrix_DlgUpdate> self(this);
+    services_.writeBackup(platform::toPath(path).string(), [self](bool written) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, written] {
+                if (!self) return;
+                self->setWorking(false);
+                self->prompts_.message(
+                    self, QString::fromUtf8(written ? kBackupDoneText : kBackupFailedText));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace tavrix

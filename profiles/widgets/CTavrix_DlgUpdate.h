@@ -23,11 +23,15 @@ namespace tavrix {
 class DialogPrompts;
 class TextLookup;
 
+// Both keyboard-side services run their work off the window's thread, after whatever the
+// keyboard is busy with (an Apply must not be cut by the boot frame, and the store may be
+// locked by a send that waits for the window), and call `done` from any thread.
 struct UpdateDialogServices {
-    // Sends the boot-mode frame; the library's send result (> 0 when the frame went out).
-    std::function<int()> enterBootMode;
-    // Writes the configuration as a backup file; true when written.
-    std::function<bool(const std::string& path)> writeBackup;
+    // Sends the boot-mode frame; `done` gets the library's send result (> 0: it went out).
+    std::function<void(std::function<void(int sent)> done)> enterBootMode;
+    // Writes the configuration as a backup file; `done` gets true when written.
+    std::function<void(const std::string& path, std::function<void(bool written)> done)>
+        writeBackup;
     // Starts `program` detached, no arguments, no shell; true when it started.
     std::function<bool(const QString& program)> startProgram;
 };
@@ -65,6 +69,8 @@ public:
     int run();
 
     void chooseUpdater(); // Open
+    // Update: checks the chosen program, then sends the boot frame; the rest follows when
+    // the frame has gone out (updateFinished).
     void update();
     void cancelUpdate();
     void backup();
@@ -74,10 +80,14 @@ public:
     static int pictureLoads();
 
     QLabel* pathLabel() const { return path_; }
+    // True while a boot frame or a backup is on its way; the buttons wait meanwhile.
+    bool working() const { return working_; }
     CPngButton* button(int id) const;
 
 private:
     void showPendingPath();
+    void setWorking(bool on);
+    void afterBootFrame(int sent, const QString& program);
     QString text(const char* key) const;
 
     QString packageFolder_;
@@ -88,6 +98,7 @@ private:
     QComboBox* combo_ = nullptr;
     std::map<int, CPngButton*> buttons_;
     bool prepared_ = false;
+    bool working_ = false;
 };
 
 } // namespace tavrix

@@ -212,6 +212,7 @@ private slots:
     void updateWithoutAProgramSendsNothing_data();
     void updateWithoutAProgramSendsNothing();
     void updateStartsTheUpdaterAfterTheBootFrame();
+    void theBootFrameWaitsForTheKeyboardWorkBeforeIt();
     void updateThatCannotEnterBootModeStartsNothing();
     void updaterThatDoesNotStartSaysHowToRecover();
     void openChoosesFromThePackageFolder();
@@ -574,7 +575,9 @@ void ProfileDialogsTest::updateStartsTheUpdaterAfterTheBootFrame() {
     bool closedByUpdate = false;
     QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
         click(d.button(CTavrix_DlgUpdate::kIdUpdate));
-        closedByUpdate = !d.isVisible();
+        QVERIFY(d.working()); // the frame goes out from the device worker
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
+        closedByUpdate = true;
     }));
     QVERIFY(closedByUpdate);
     QVERIFY(f.prompts.messages.isEmpty());
@@ -593,6 +596,33 @@ void ProfileDialogsTest::updateStartsTheUpdaterAfterTheBootFrame() {
     QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) { QCOMPARE(d.pathLabel()->text(), QString()); }));
 }
 
+void ProfileDialogsTest::theBootFrameWaitsForTheKeyboardWorkBeforeIt() {
+    Fixture f;
+    QVERIFY(f.start(0));
+    const QString updater = f.dir.filePath(QStringLiteral("updater.sh"));
+    QVERIFY(writeScript(updater, "#!/bin/sh\nexit 0\n", kRunnable));
+    QVERIFY(f.inUpdate([](CTavrix_DlgUpdate&) {})); // laid out before the clock matters
+    // A slow keyboard, so the manager's switch and reload are still running when Update is
+    // clicked in the update dialog opened over the manager.
+    f.lib.keyboard().setLatencyMicroseconds(20000);
+    QVERIFY(f.inManager([&](CTavrix_DlgProfile& m) {
+        m.table()->item(1, 0)->setCheckState(Qt::Checked);
+        click(m.button(CTavrix_DlgProfile::kIdApply));
+        CTavrix_DlgUpdate::setPendingUpdatePath(updater);
+        QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
+            click(d.button(CTavrix_DlgUpdate::kIdUpdate));
+            QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
+        }));
+    }));
+    f.lib.keyboard().setLatencyMicroseconds(0);
+    const auto commands = f.commands();
+    QVERIFY(std::count(commands.begin(), commands.end(), kCmdWriteInfo) == 1);
+    // The boot frame came after every frame of the switch and the reload, never inside them.
+    QCOMPARE(commands.back(), kCmdBootMode);
+    QCOMPARE(std::count(commands.begin(), commands.end(), kCmdBootMode), 1);
+    QCOMPARE(f.keyboardProfile(), 1);
+}
+
 void ProfileDialogsTest::updateThatCannotEnterBootModeStartsNothing() {
     Fixture f;
     QVERIFY(f.start(0));
@@ -603,7 +633,9 @@ void ProfileDialogsTest::updateThatCannotEnterBootModeStartsNothing() {
     f.lib.keyboard().injectFault(VirtualKeyboard::FaultKind::Refuse, 1);
     QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
         click(d.button(CTavrix_DlgUpdate::kIdUpdate));
+        QTRY_COMPARE_WITH_TIMEOUT(f.prompts.messages.size(), 1, 20000);
         QVERIFY(d.isVisible());
+        QVERIFY(!d.working());
     }));
     QCOMPARE(f.prompts.messages, QStringList{QString::fromUtf8(kUpdateNoBootModeText)});
     // The launch was never tried: the path stays, and so the updater cannot have run.
@@ -621,6 +653,7 @@ void ProfileDialogsTest::updaterThatDoesNotStartSaysHowToRecover() {
     CTavrix_DlgUpdate::setPendingUpdatePath(updater);
     QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
         click(d.button(CTavrix_DlgUpdate::kIdUpdate));
+        QTRY_COMPARE_WITH_TIMEOUT(f.prompts.messages.size(), 1, 20000);
         QVERIFY(d.isVisible());
         QCOMPARE(d.pathLabel()->text(), QString());
     }));
@@ -667,7 +700,9 @@ void ProfileDialogsTest::backupWritesAValidFileAndSaysSo() {
     f.prompts.answers = {target, unwritable};
     QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
         click(d.button(CTavrix_DlgUpdate::kIdBackup));
+        QTRY_COMPARE_WITH_TIMEOUT(f.prompts.messages.size(), 1, 20000);
         click(d.button(CTavrix_DlgUpdate::kIdBackup));
+        QTRY_COMPARE_WITH_TIMEOUT(f.prompts.messages.size(), 2, 20000);
         QVERIFY(d.isVisible());
     }));
     QCOMPARE(f.prompts.messages, (QStringList{QString::fromUtf8(kBackupDoneText),
