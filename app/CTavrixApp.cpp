@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
+#include "app/MainComposite.h"
 #include "app/ProfileDialogs.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
@@ -141,8 +142,15 @@ int CTavrixApp::run(int argc, char** argv) {
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
     DeviceSide& deviceSide = *deviceSidePtr;
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
+    MainComposite composite(window, deviceSide, prompts, texts, settings);
+    composite.attach();
     auto dialogs = std::make_unique<ProfileDialogs>(window, deviceSide, paths, settings, texts);
     MainWindowServices services = deviceSide.services();
+    // The assignment dialog closes (and lets go of the keyboard) with the other child dialogs.
+    services.cancelChildDialogs = [&composite, others = services.cancelChildDialogs] {
+        composite.cancel();
+        if (others) others();
+    };
     dialogs->addServices(services);
     window.setServices(services);
     deviceSide.addCommands(window.commands());

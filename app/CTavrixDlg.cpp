@@ -373,6 +373,7 @@ void CTavrixDlg::applyLanguage() {
     setWindowTitle(text("MAIN_CAPTION"));
     if (tray_) tray_->setToolTip(text("KEYBOARD_TRAY_DESC"));
     if (about_) about_->applyLanguage(texts_.languageIndex());
+    emit languageApplied();
 }
 
 QWidget* CTavrixDlg::control(int id) const {

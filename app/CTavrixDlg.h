@@ -134,6 +134,8 @@ public:
 signals:
     void trayIconChanged(int icon);
     void applyFinished(bool stillPending);
+    // The window's texts were set from the current language (start-up and LANG).
+    void languageApplied();
 
 protected:
     void showEvent(QShowEvent* event) override;

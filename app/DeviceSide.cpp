@@ -24,6 +24,8 @@ DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
         store_, pending_,
         ProfileDevice{*bridge_, *activeProfile_, [this] { return presence_.reference(); }},
         *this, prompts, texts, std::move(dataFolder));
+    keys_ = std::make_unique<MainKeySelection>(window_, store_, keyClickTargets_, prompts, texts,
+                                               [this] { pending_.set(); });
     // The Apply button and the pending flag are one state; the model owns it.
     pending_.setListener([this](bool pending) {
         queue([w = &window_, pending] { w->setApplyEnabled(pending); });
@@ -72,6 +74,11 @@ MainWindowServices DeviceSide::services() {
 }
 
 void DeviceSide::addCommands(CommandTable& commands) {
+    keys_->addCommands(commands);
+    // The bank flipped (posted by the library's thread): the G keys show the new bank.
+    window_.messages().replaceHandler(kMsgBank, [this](std::uint64_t, std::int64_t) {
+        keys_->selection().setBank(bridge_->bank());
+    });
     const int profileButtons[3] = {kIdProfile1, kIdProfile2, kIdProfile3};
     for (int k = 0; k < 3; ++k)
         commands.add(profileButtons[k], [this, k](int) {
@@ -171,8 +178,18 @@ void DeviceSide::profileMenuChanged(const ProfileMenu& menu) {
     });
 }
 
+void DeviceSide::refreshKeyButtons() {
+    if (closing_) return;
+    // Asked on the worker that changed the store, where waiting for the keyboard is allowed;
+    // after a reload or a switch the answer is the cached one.
+    const int profile = activeProfile_->activeProfile();
+    queue([this, profile] { keys_->showProfile(profile); });
+}
+
 void DeviceSide::profileButtonsChanged(int profile) {
     queue([this, profile] {
+        // A profile chosen puts the keys back to showing their functions.
+        keys_->selection().setSwitchMode(false);
         const auto pressed = profileButtonsPressed(profile);
         const int ids[3] = {kIdProfile1, kIdProfile2, kIdProfile3};
         for (int k = 0; k < 3; ++k)

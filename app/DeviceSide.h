@@ -6,11 +6,14 @@
 #pragma once
 
 #include "app/CTavrixDlg.h"
+#include "app/MainKeySelection.h"
 #include "device/ApplyChanges.h"
+#include "keys/widgets/Tavrix_DlgComposite.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
 #include "device/SerialWorker.h"
+#include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileManagerState.h"
@@ -51,6 +54,15 @@ public:
     void close();
 
     int presentCount() const { return presence_.presentCount(); }
+    // Where clicks on the on-screen keys go: the assignment dialog, per-key painting and the
+    // lighting panel's state register here (docs/app.md).
+    KeyClickTargets& keyClickTargets() { return keyClickTargets_; }
+    // The on-screen keys (window's thread): refreshKeyButtons after an assignment changed.
+    KeySelection& keySelection() { return keys_->selection(); }
+    // The assignment dialog's way in: the store, the profile the keys show, and an edit to send.
+    ProfileStore& store() { return store_; }
+    int shownProfile() const { return keys_->shownProfile(); }
+    void markPending() { pending_.set(); }
 
     // ---- for the profile manager and the update dialog (DeviceSideDialogs.cpp)
     ProfileManagerState& profileManagerState() { return managerState_; }
@@ -81,12 +93,12 @@ public:
     void notice(std::string_view languageKey) override;
 
     // ---- ProfileWindow (device worker and presence worker)
-    bool editorOpen() const override { return false; }
+    bool editorOpen() const override { return Tavrix_DlgComposite::openCount() > 0; }
     bool managerHasUnappliedChanges() const override {
         return managerState_.hasUnappliedChanges();
     }
     void managerSwitched(int profile) override { managerState_.switched(profile); }
-    void refreshKeyButtons() override {}
+    void refreshKeyButtons() override;
     void profileMenuChanged(const ProfileMenu& menu) override;
     void profileButtonsChanged(int profile) override;
     void lightingShowProfile(int) override {}
@@ -101,6 +113,7 @@ private:
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
+    KeyClickTargets keyClickTargets_;
     std::atomic<bool> closing_{false};
     ProfileStore store_;
     PendingChanges pending_;
@@ -111,6 +124,7 @@ private:
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
     std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;
     std::unique_ptr<OnBoardProfiles> profiles_;
+    std::unique_ptr<MainKeySelection> keys_;
     ProfileManagerState managerState_;
     std::mutex whenPresentMutex_;
     std::function<void()> whenPresent_;

@@ -3,6 +3,7 @@
 // give the controls behaviour find them by id.
 #pragma once
 
+#include "keys/KeyButtons.h"
 #include "keys/KeyCode.h"
 
 #include <span>
@@ -33,13 +34,9 @@ struct MainControl {
 // Every control except the key buttons and G buttons.
 std::span<const MainControl> mainControls();
 
-struct KeyButton {
-    int id;
-    KeyCode code;
-};
-
-// The 105 key buttons, in picker order.
-std::span<const KeyButton> keyButtons();
+// The 105 key buttons (id, KeyCode) are keys/KeyButtons.h's `keyButtons()`.
+using tavrix::KeyButton;
+using tavrix::keyButtons;
 
 // "KEY_%03X" of the button's key row.
 std::string keyButtonSkinKey(const KeyButton& button);

@@ -3,6 +3,7 @@
 // these values, so each appears here once and everything else names it.
 #pragma once
 
+#include "keys/KeyButtons.h"
 #include "platform/InstanceFrame.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ inline constexpr int kIdClose = 1124;
 inline constexpr int kIdLockCaps = 1125;
 inline constexpr int kIdLockNum = 1126;
 inline constexpr int kIdLockScroll = 1127;
-inline constexpr int kIdBankIndicator = 1128;
+inline constexpr int kIdBankIndicator = kBankIndicatorId;
 inline constexpr int kIdFlip0 = 1129;
 inline constexpr int kIdFlip1 = 1130;
 inline constexpr int kIdFlip2 = 1131;
@@ -53,9 +54,9 @@ inline constexpr int kIdProfile2 = 1136;
 inline constexpr int kIdProfile3 = 1137;
 inline constexpr int kIdRestoreDefaults = 1138;
 inline constexpr int kIdMenu = 1139;
-inline constexpr int kIdSwitch = 1144;
+inline constexpr int kIdSwitch = kSwitchButtonId;
 inline constexpr int kIdModeList = 1146;
-inline constexpr int kIdFn = 1174;
+inline constexpr int kIdFn = kFnButtonId;
 inline constexpr int kIdBusyIndicator = 1177;
 inline constexpr int kIdBrightnessSlider = 1178;
 inline constexpr int kIdSpeedSlider = 1179;
@@ -63,7 +64,9 @@ inline constexpr int kIdBrandSite = 1219;
 inline constexpr int kIdBrandFacebook = 1220;
 inline constexpr int kIdBrandTwitter = 1221;
 inline constexpr int kIdReportRate[4] = {1147, 1168, 1169, 1170};
-inline constexpr int kIdGKeys[9] = {1000, 1001, 1002, 1003, 1004, 1140, 1141, 1142, 1143};
+inline constexpr const auto& kIdGKeys = kMacroKeyButtonIds;
+inline constexpr const auto& kIdDKeys = kTopRowAltButtonIds; // in place of F1..F4
+inline constexpr int kIdEnterPart2 = kEnterSecondPartId;
 
 // ---- commands: menus (tray menu 140, the main menu 144) and system commands
 inline constexpr int kCmdTrayOpen = 32771;

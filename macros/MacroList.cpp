@@ -6,7 +6,6 @@
 #include "base/TextLookup.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace tavrix {
 
@@ -46,11 +45,22 @@ bool appendMacroAction(MacroRecord& macro, MacroAction action) {
 }
 
 std::uint32_t typedMacroDelay(std::string_view text, Prompts& prompts, const TextLookup& texts) {
-    long long value = -1;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    const bool number = result.ec == std::errc() && result.ptr == text.data() + text.size();
-    if (number && value >= 0 && value <= kMacroMaxTypedDelayMs)
-        return static_cast<std::uint32_t>(value);
+    // Read the way people type numbers into a field: blanks before it, a sign, then the digits
+    // up to the first character that is not one; nothing typed is 0. Refusing " 50" or "12ms"
+    // as a whole would turn a plain delay into the 40000 ms of the error case.
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    std::uint64_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        // Anything past the limit is refused alike; stop before the sum can overflow.
+        if (magnitude > kMacroMaxTypedDelayMs) break;
+    }
+    if (!negative || magnitude == 0) {
+        if (magnitude <= kMacroMaxTypedDelayMs) return static_cast<std::uint32_t>(magnitude);
+    }
     prompts.message(
         formatWithInteger(texts.text("MACRO_ACTION_ERR_DELAY_MAX"), kMacroMaxTypedDelayMs));
     return kMacroMaxTypedDelayMs;

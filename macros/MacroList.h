@@ -32,9 +32,10 @@ bool canAddMacro(std::size_t count, Prompts& prompts, const TextLookup& texts);
 // 1 is stored as 0.
 bool appendMacroAction(MacroRecord& macro, MacroAction action);
 
-// The delay the person typed: read as a signed decimal number and taken as unsigned, so a
-// negative or too large number (or text that is no number) shows MACRO_ACTION_ERR_DELAY_MAX
-// formatted with 40000 and gives 40000.
+// The delay the person typed, read as a signed decimal number: blanks and a sign may lead,
+// reading stops at the first character that is no digit, and text without digits is 0. A
+// negative or too large number shows MACRO_ACTION_ERR_DELAY_MAX formatted with 40000 and
+// gives 40000.
 std::uint32_t typedMacroDelay(std::string_view text, Prompts& prompts, const TextLookup& texts);
 
 // Whether the editor records the delays between keystrokes: 0 or 1, kept in section

@@ -578,7 +578,9 @@ void paintKeyCap(QPainter& p, const Control& c, State s) {
         faceTop = QColor(0x3a, 0x34, 0x55);
         faceBottom = QColor(0x2a, 0x27, 0x40);
     }
-    QRectF face = cap.adjusted(3, 2, -3, -5);
+    // Slim caps (D1..D6) keep a thinner skirt so their legend still has room.
+    const bool slim = cap.height() < 24;
+    QRectF face = slim ? cap.adjusted(2, 1, -2, -3) : cap.adjusted(3, 2, -3, -5);
     QColor legend = fn ? kAccent : kLegend;
     switch (s) {
     case State::Hover:
@@ -589,7 +591,7 @@ void paintKeyCap(QPainter& p, const Control& c, State s) {
     case State::Down:
         faceTop = faceTop.darker(125);
         faceBottom = faceBottom.darker(105);
-        face = cap.adjusted(3, 4, -3, -2.5);
+        face = slim ? cap.adjusted(2, 2, -2, -2) : cap.adjusted(3, 4, -3, -2.5);
         legend = kAccent;
         break;
     case State::Disabled:
@@ -639,7 +641,7 @@ void paintKeyCap(QPainter& p, const Control& c, State s) {
         p.drawPath(rounded(face.adjusted(1, 1, -1, -1), radius - 2));
     }
     // Mark dot of the switch mode: hollow on the A picture, lit on the chosen / B picture.
-    if (s == State::Chosen || s == State::Unmarked) {
+    if (!slim && (s == State::Chosen || s == State::Unmarked)) {
         const QPointF dot(face.right() - 4, face.top() + 4);
         if (s == State::Chosen) {
             p.setPen(Qt::NoPen);

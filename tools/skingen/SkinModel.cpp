@@ -270,6 +270,20 @@ WindowSkin mainWindow() {
         fn.bottom = "Fn";
         c.push_back(fn);
     }
+    // D1..D6 stand in for F1..F4 when the top row is flipped; they sit as slim keys in the
+    // gap under F1..F4 so both sets stay visible and the disabled set simply looks dim.
+    for (int i = 0; i < 6; ++i) {
+        const double x0 = kMainX + 2 * kUnit + i * 4 * kUnit / 6,
+                     x1 = kMainX + 2 * kUnit + (i + 1) * 4 * kUnit / 6;
+        Control d = button(QString("FUNC_D%1").arg(i + 1),
+                           cellRect(x0, rowY(0) + kUnit, x1, rowY(1)), Look::KeyCap);
+        d.bottom = QString("D%1").arg(i + 1);
+        c.push_back(d);
+    }
+    // The second part of the Enter key: hidden by the program, it covers the Enter cap so it
+    // shows the same pictures if it is ever shown. It draws nothing of its own.
+    for (const KeyDef& k : keyTable())
+        if (k.code == 0x01C) c.push_back(button("KEY2_ENTER", keyRect(k), Look::None));
     for (int i = 0; i < 9; ++i) {
         const double y0 = kKeysY + i * kDeckKeyHeight / 9,
                      y1 = kKeysY + (i + 1) * kDeckKeyHeight / 9;
@@ -481,6 +495,8 @@ WindowSkin compositeDialog() {
     c.push_back(plain("FUNCTION_KEY_SETTING_TISHI", {184, 78, 420, 24}));
     c.push_back(plain("FUNC_FUNCTION_SELECT", {184, 112, 418, 282}));
     // Dialog buttons; the dialog prints no captions on them, the pictures carry the labels.
+    c.push_back(
+        button("CONTROL2_APPLY", {314, 428, 96, 36}, Look::LabelButton, Icon::Apply, "Apply"));
     c.push_back(button("CONTROL_OK", {420, 428, 96, 36}, Look::LabelButton, Icon::Check, "OK", 1));
     c.push_back(
         button("CONTROL_CANCEL", {526, 428, 96, 36}, Look::LabelButton, Icon::Cross, "Cancel"));

@@ -244,7 +244,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedDelayTest,
                                            DelayText{"40001", 40000, true},
                                            DelayText{"-5", 40000, true},
                                            DelayText{"99999999999999999999", 40000, true},
-                                           DelayText{"12ab", 40000, true}));
+                                           DelayText{"12ab", 12, false},
+                                           DelayText{" 50", 50, false},
+                                           DelayText{"+50", 50, false},
+                                           DelayText{"\t 7", 7, false},
+                                           DelayText{"", 0, false},
+                                           DelayText{"ms", 0, false},
+                                           DelayText{"-0", 0, false},
+                                           DelayText{" -5x", 40000, true},
+                                           DelayText{"40000ms", 40000, false},
+                                           DelayText{"40010", 40000, true}));
 
 TEST(RecordDelaysPreference, StoredUnderTheLanguageNameOfTheSetting) {
     testsupport::MemorySettings settings;

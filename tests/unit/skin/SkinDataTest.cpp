@@ -287,6 +287,14 @@ TEST_F(MainSkin, KeyButtonsAreExactlyTheHundredAndFiveAndNoButtonsOverlap) {
                 << buttons[i] << " overlaps " << buttons[j];
 }
 
+// The second part of the Enter key is hidden by the program; if it is ever shown it must cut
+// its pictures from the Enter cap, or a click "on Enter" would land on a stray patch.
+TEST_F(MainSkin, SecondEnterPartLiesOnTheEnterKey) {
+    const QRect part = rectOf(ini, "KEY2_ENTER");
+    ASSERT_FALSE(part.isNull()) << "KEY2_ENTER is missing";
+    EXPECT_TRUE(rectOf(ini, "KEY_01C").contains(part)) << "KEY2_ENTER lies off the Enter key";
+}
+
 TEST_F(MainSkin, EveryButtonLooksDifferentInEachState) {
     const QImage& normal = pictures["main_normal.jpg"];
     // The lock and Flip indicators are disabled buttons whose picture is their state: they

@@ -50,6 +50,9 @@ inline LayoutRequirements mainLayout() {
                       "FUNC_REPORT2",   "FUNC_REPORT3",   "FUNC_REPORT4",  "KEY_FN"};
     for (int g = 1; g <= 9; ++g)
         r.imageButtons.push_back("FUNC_G" + std::to_string(g));
+    // D1..D6, the alternative top-row keys.
+    for (int d = 1; d <= 6; ++d)
+        r.imageButtons.push_back("FUNC_D" + std::to_string(d));
     for (const std::string& k : keyButtonNames())
         r.imageButtons.push_back(k);
     r.rects = {"CONTROL_UsbStatic",
@@ -134,7 +137,7 @@ inline LayoutRequirements compositeLayout() {
         "CONTROL_MEDIA",      "CONTROL_MACRO",    "CONTROL_KEY",       "CONTROL_FUNCTION",
         "CONTROL_OK",         "CONTROL_CANCEL",   "FUNC_MACRO_DELETE", "FUNC_MACRO_ADD",
         "FUNC_MACRO_UP_TOP",  "FUNC_MACRO_UP",    "FUNC_MACRO_DOWN",   "FUNC_MACRO_DOWN_BOTTOM",
-        "FUNC_MACRO_DELETE2", "FUNC_MACRO_CLEAR", "FUNC_MACRO_RECORD"};
+        "FUNC_MACRO_DELETE2", "FUNC_MACRO_CLEAR", "FUNC_MACRO_RECORD", "CONTROL2_APPLY"};
     r.rects = {"FUNC_MACRO_RECORD_DELAY",
                "FUNC_MACRO_LIST2",
                "FUNC_MACRO_CYCLES",

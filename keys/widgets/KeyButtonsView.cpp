@@ -1,0 +1,81 @@
+#include "keys/widgets/KeyButtonsView.h"
+
+#include "base/TextLookup.h"
+#include "keys/KeyButtons.h"
+#include "ui/IniFile.h"
+#include "ui/widgets/CBaseDialog.h"
+#include "ui/widgets/SkinControls.h"
+
+#include <QDir>
+
+namespace tavrix {
+
+namespace {
+constexpr const char* kBankTileKeys[2] = {"LOCK_AB0", "LOCK_AB1"};
+} // namespace
+
+KeyButtonsView::KeyButtonsView(Window window, const QString& skinFolder,
+                               const QString& mainSkinFile, const TextLookup& texts)
+    : window_(std::move(window)), texts_(texts) {
+    const QDir folder(skinFolder);
+    unmarked_ =
+        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color0.jpg"))));
+    arrow_ = QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("Arrow.jpg"))));
+    const CIniFile layout(mainSkinFile.toStdString());
+    for (int b = 0; b < 2; ++b)
+        bankTiles_[b] = layoutSplitButton(layout, kSkinButtonSection, "LOCK_AB",
+                                          kSkinButtonSection2, kBankTileKeys[b]);
+}
+
+void KeyButtonsView::showAssignment(int buttonId, bool assigned, const std::string& tooltip) {
+    CPngButton* b = window_.button(buttonId);
+    if (!b) return;
+    b->setChosen(assigned);
+    b->setTooltip(QString::fromStdString(tooltip), true);
+}
+
+void KeyButtonsView::showMark(int buttonId, bool switchMode, bool marked) {
+    CPngButton* b = window_.button(buttonId);
+    if (!b) return;
+    // The marked picture is the chosen one: a lit dot on the key.
+    b->setKeyDisplayImages(unmarked_, b->images().chosen, switchMode, marked);
+}
+
+void KeyButtonsView::showHighlighted(int buttonId, bool on) {
+    CPngButton* b = window_.button(buttonId);
+    if (!b) return;
+    if (on) {
+        if (highlighted_.count(buttonId)) return;
+        const ButtonPictures usual = b->images();
+        highlighted_[buttonId] = usual;
+        b->setImages(usual.hover, usual.hover, usual.pressed, usual.disabled, usual.chosen);
+        return;
+    }
+    const auto found = highlighted_.find(buttonId);
+    if (found == highlighted_.end()) return;
+    b->setImages(found->second);
+    highlighted_.erase(found);
+}
+
+void KeyButtonsView::showSwitchMode(bool on) {
+    if (CPngButton* b = window_.button(kSwitchButtonId))
+        b->setText(QString::fromStdString(
+            texts_.text(on ? "MAIN_SWITCH_COLOR_TEXT" : "MAIN_SWITCH_FUNCTION_TEXT")));
+}
+
+void KeyButtonsView::showBank(int bank) {
+    CPngButton* b = window_.button(kBankIndicatorId);
+    if (!b || arrow_.isNull()) return;
+    placeSplitButton(*b, bankTiles_[bank == 0 ? 0 : 1], arrow_);
+    b->update();
+}
+
+void KeyButtonsView::enableApply() {
+    if (window_.enableApply) window_.enableApply();
+}
+
+void KeyButtonsView::runApply() {
+    if (window_.runApply) window_.runApply();
+}
+
+} // namespace tavrix

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# On a real X display (run under xvfb-run with a screen of at least 1600x1000) with real X input
+# from xdotool: a person clicks a key of the main window, assigns it in the assignment dialog,
+# presses OK and then the window's Apply, and the virtual keyboard holds the assignment.
+# Four assignments: A becomes B (the key pressed on the single-key page), B becomes Left Win
+# (through the keyboard grab), G1 plays a macro recorded with its measured delays, Esc sends
+# the first media function.
+# Usage: xvfb-run -a -s "-screen 0 1600x1000x24" assign_xvfb_e2e.sh BIN_FOLDER
+set -u
+bin=$(cd "${1:?folder of tavrix, tavrix-vkbd, tavrixctl and libUsbRelay.so}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../e2e_common.sh"
+export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="tavrix.app.info=true" XDG_CONFIG_HOME=$work/config
+# LeakSanitizer reports memory kept inside libdbus and fontconfig under xcb, not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+app=
+stop() { # PID: TERM, then KILL when it does not end
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 40); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+stop_all() {
+  [ -n "$app" ] && stop "$app"
+  [ -n "$server" ] && stop "$server"
+  server=
+  cleanup
+}
+trap stop_all EXIT
+
+skins=$bin/Skins
+rect() { # FILE KEY: "x y w h" of a control in a layout file
+  sed -n "s/^$2=\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p" "$skins/$1" | head -1
+}
+window_at() { # WINDOW: sets wx, wy to its top-left corner on the screen
+  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/wx=/p; s/^Y=/wy=/p')"
+}
+click() { # WINDOW FILE KEY [DX DY]: a left click on the control, DX/DY into it (default: centre)
+  local x y w h
+  read -r x y w h <<<"$(rect "$2" "$3")"
+  window_at "$1"
+  xdotool mousemove $((wx + x + ${4:-$((w / 2))})) $((wy + y + ${5:-$((h / 2))})) click 1
+  sleep 0.3
+}
+wait_window() { # NAME: the id of the visible window of that name, waiting up to 20 s
+  local id=
+  for _ in $(seq 400); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && break
+    sleep 0.05
+  done
+  echo "$id"
+}
+wait_gone() { # NAME
+  for _ in $(seq 400); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  return 1
+}
+apply_main() { # clicks the window's Apply and waits for the send to finish
+  local before
+  before=$(grep -c "apply finished" "$work/app.log")
+  click "$main" Main.ini CONTROL2_APPLY
+  for _ in $(seq 400); do
+    [ "$(grep -c "apply finished" "$work/app.log")" -gt "$before" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+key_row() { # NAME: the line of `tavrixctl keys` for that key
+  ctl keys
+  printf '%s\n' "$out" | awk -v k="$1" '{ n = $0; sub(/  +.*/, "", n); if (n == k) { print; exit } }'
+}
+dialog_name="Key assignment"
+
+"$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
+  >"$work/serve.log" 2>&1 &
+server=$!
+"$bin/tavrix" --simulate >"$work/app.log" 2>&1 &
+app=$!
+main=$(wait_window "Tavrix Keyboard Settings")
+[ -n "$main" ]
+check "the main window is mapped" $? "$(cat "$work/app.log")"
+[ -n "$main" ] || exit 1
+# The keys show the profile once the keyboard has been read.
+for _ in $(seq 400); do grep -q "profiles reloaded" "$work/app.log" && break; sleep 0.05; done
+
+# ---- A becomes B
+click "$main" Main.ini KEY_01E
+dialog=$(wait_window "$dialog_name")
+[ -n "$dialog" ]
+check "clicking A opens the assignment dialog" $? "$(cat "$work/app.log")"
+xdotool key b
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+check "OK closes the dialog" $? ""
+apply_main
+check "the window's Apply finishes" $? "$(cat "$work/app.log")"
+row=$(key_row A)
+[[ "$row" == *"key:B"* ]]
+check "the keyboard maps A to B" $? "$row"
+
+# ---- B becomes Left Win, pressed with the pointer off every window: only the dialog's keyboard
+# grab brings the key to it.
+click "$main" Main.ini KEY_030
+dialog=$(wait_window "$dialog_name")
+xdotool mousemove 1599 999
+sleep 0.3
+xdotool key super
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row B)
+[[ "$row" == *"key:Left Win"* ]]
+check "the grab takes the Win key: the keyboard maps B to Left Win" $? "$row"
+
+# ---- G1 plays a two-key macro recorded with its measured delays
+click "$main" Main.ini FUNC_G1
+dialog=$(wait_window "$dialog_name")
+[ -n "$dialog" ]
+check "clicking G1 opens the assignment dialog" $? ""
+click "$dialog" Composite.ini CONTROL_MACRO
+click "$dialog" Composite.ini FUNC_MACRO_ADD
+click "$dialog" Composite.ini FUNC_MACRO_RECORD_DELAY
+click "$dialog" Composite.ini FUNC_MACRO_RECORD
+xdotool windowfocus "$dialog" 2>/dev/null
+xdotool keydown x; sleep 0.3; xdotool keyup x; sleep 0.4
+xdotool keydown y; sleep 0.2; xdotool keyup y; sleep 0.3
+click "$dialog" Composite.ini FUNC_MACRO_RECORD
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+check "the window's Apply finishes after the macro" $? ""
+row=$(key_row G1)
+[[ "$row" == *"macro"* ]]
+check "G1 plays a macro on the keyboard" $? "$row"
+ctl --json macros
+actions=$(printf '%s' "$out" | python3 -c '
+import json, sys
+macro = json.load(sys.stdin)["macros"][0]
+print(" ".join("%s:%s:%d" % (a["key"], a["action"], a["delayMs"]) for a in macro["actions"]))' 2>&1)
+echo "     recorded: $actions"
+[ "$(wc -w <<<"$actions")" = 4 ] && [[ "$actions" == X:* ]] && [[ "$actions" == *" Y:"* ]]
+check "the macro holds x and y pressed and released" $? "$actions"
+# Without measured delays every step but the last waits 50 ms; a measured one shows.
+delays=$(tr ' ' '\n' <<<"$actions" | awk -F: '{print $3}' | head -3 | tr '\n' ' ')
+[[ "$delays" != "50 50 50 " ]] && [[ "$delays" =~ [1-9] ]]
+check "the recorded delays are the measured ones" $? "$delays"
+
+# ---- Esc sends a media function
+click "$main" Main.ini KEY_001
+dialog=$(wait_window "$dialog_name")
+[ -n "$dialog" ]
+check "clicking Esc opens the assignment dialog" $? ""
+click "$dialog" Composite.ini CONTROL_MEDIA
+click "$dialog" Composite.ini FUNC_MEDIA_SELECT 40 10
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row Esc)
+[[ "$row" == *"media"* ]]
+check "the keyboard gives Esc a media function" $? "$row"
+
+if [ -n "${TAVRIX_SHOT:-}" ]; then import -window root "$TAVRIX_SHOT" 2>/dev/null; fi
+
+echo "passed $passed, failed $failed"
+[ "$failed" = 0 ]

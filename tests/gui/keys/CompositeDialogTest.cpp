@@ -1,0 +1,369 @@
+// The assignment dialog offscreen, laid out from the skin of this build: where it opens, which
+// controls each page shows, key capture through native key events, recording through the
+// application-wide filter, and that no keyboard grab or filter outlives its reason.
+#include "keys/widgets/CompositeIds.h"
+#include "keys/widgets/CompositePlacement.h"
+#include "keys/widgets/Tavrix_DlgComposite.h"
+#include "profiles/ProfileStore.h"
+#include "profiles/StoreCompositeAccess.h"
+#include "tests/support/FakeTexts.h"
+#include "tests/support/MemorySettings.h"
+#include "tests/support/RecordingPrompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace tavrix;
+using namespace tavrix::composite;
+
+Q_DECLARE_METATYPE(QRect)
+Q_DECLARE_METATYPE(QPoint)
+
+namespace {
+
+// X key codes (evdev + 8) and the Qt keys they make.
+constexpr quint32 kXCodeB = 56;  // KEY_B 48
+constexpr quint32 kXCodeC = 54;  // KEY_C 46
+constexpr quint32 kXCodeA = 38;  // KEY_A 30
+constexpr quint32 kXCodeMute = 121; // KEY_MUTE 113
+
+void sendKey(QObject* to, QEvent::Type type, int qtKey, quint32 xCode, bool repeat = false) {
+    QKeyEvent event(type, qtKey, Qt::NoModifier, xCode, 0, 0, QString(), repeat);
+    QApplication::sendEvent(to, &event);
+}
+
+class Fixture {
+public:
+    Fixture() {
+        initStore(store);
+        texts.texts["COMPOSITE_OSK_MISSING"] = "no osk";
+        access = std::make_unique<StoreCompositeAccess>(store, [] { return 0; }, prompts, texts);
+        dialog = std::make_unique<Tavrix_DlgComposite>(
+            QStringLiteral(TAVRIX_BINARY_DIR "/bin/Skins/Composite.ini"), *access, prompts, texts,
+            settings);
+        QString error;
+        ok = dialog->initDialog(error);
+        if (!ok) qWarning("%s", qPrintable(error));
+    }
+    // Opens the dialog for `row` as a click on `buttonId` would, and shows it.
+    void open(KeyRow row, int buttonId = 1058) {
+        dialog->prepare(row, buttonId, QRect(100, 100, 40, 40));
+        dialog->show();
+    }
+    KeyAssignment& record(KeyRow row) { return store.content.header.tables[0][row]; }
+    template <typename T = QWidget>
+    T* control(int id) {
+        return qobject_cast<T*>(dialog->control(id));
+    }
+    void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
+
+    ProfileStore store;
+    testsupport::RecordingPrompts prompts;
+    testsupport::FakeTexts texts;
+    testsupport::MemorySettings settings;
+    std::unique_ptr<StoreCompositeAccess> access;
+    std::unique_ptr<Tavrix_DlgComposite> dialog;
+    bool ok = false;
+};
+
+} // namespace
+
+class CompositeDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensBesideTheButtonWhereItFits_data();
+    void opensBesideTheButtonWhereItFits();
+    void pagesShowOnlyTheirControls_data();
+    void pagesShowOnlyTheirControls();
+    void ninthGKeyOpensForMacrosOnly();
+    void capturedKeyIsStoredByOk();
+    void mediaKeyPassesTheGrab();
+    void enterAndEscapeDoNotClose();
+    void noGrabRemains_data();
+    void noGrabRemains();
+    void noRecordingFilterRemains_data();
+    void noRecordingFilterRemains();
+    void recordingTakesKeysAndMouseButtons();
+    void typedDelayIsCutToTensOfMilliseconds();
+    void missingOnScreenKeyboardIsSaid();
+    void openCountFollowsTheDialog();
+};
+
+void CompositeDialogTest::opensBesideTheButtonWhereItFits_data() {
+    QTest::addColumn<QRect>("button");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<QPoint>("expected");
+    // Dialog 300 x 200 on a 1000 x 800 screen.
+    QTest::newRow("below right") << QRect(100, 100, 40, 40) << false << QPoint(140, 140);
+    QTest::newRow("above right") << QRect(100, 700, 40, 40) << false << QPoint(140, 500);
+    QTest::newRow("below left") << QRect(900, 100, 40, 40) << false << QPoint(600, 140);
+    QTest::newRow("above left") << QRect(900, 700, 40, 40) << false << QPoint(600, 500);
+    QTest::newRow("nowhere") << QRect(0, 0, 1000, 800) << false << QPoint(1000, 800);
+    QTest::newRow("centred") << QRect(100, 100, 40, 40) << true << QPoint(350, 300);
+}
+
+void CompositeDialogTest::opensBesideTheButtonWhereItFits() {
+    QFETCH(QRect, button);
+    QFETCH(bool, centred);
+    QFETCH(QPoint, expected);
+    QCOMPARE(compositeDialogPosition(button, QSize(300, 200), QRect(0, 0, 1000, 800), centred),
+             expected);
+}
+
+void CompositeDialogTest::pagesShowOnlyTheirControls_data() {
+    QTest::addColumn<int>("pageButton");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<QList<int>>("hidden");
+    QTest::newRow("single key") << kIdPageKey
+                                << QList<int>{kIdCapturedKey, kIdSingleKeyHint, kIdKeyboardRadio,
+                                              kIdMouseRadio, kIdMouseList}
+                                << QList<int>{kIdMacroList, kIdActionList, kIdRecord,
+                                              kIdPlayCount, kIdMediaList, kIdFunctionList};
+    QTest::newRow("macro") << kIdPageMacro
+                           << QList<int>{kIdMacroList, kIdMacroAdd, kIdMacroDelete, kIdActionList,
+                                         kIdRecord, kIdMoveTop, kIdRecordDelay, kIdPlayCount,
+                                         kIdPlayCountLabel, kIdMacroNameLabel}
+                           << QList<int>{kIdCapturedKey, kIdMouseList, kIdMediaList,
+                                         kIdFunctionList};
+    QTest::newRow("media") << kIdPageMedia << QList<int>{kIdMediaList, kIdMediaLabel}
+                           << QList<int>{kIdCapturedKey, kIdActionList, kIdFunctionList};
+    QTest::newRow("function") << kIdPageFunction << QList<int>{kIdFunctionList, kIdFunctionLabel}
+                              << QList<int>{kIdCapturedKey, kIdActionList, kIdMediaList};
+}
+
+void CompositeDialogTest::pagesShowOnlyTheirControls() {
+    QFETCH(int, pageButton);
+    QFETCH(QList<int>, shown);
+    QFETCH(QList<int>, hidden);
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    f.click(pageButton);
+    for (int id : shown) QVERIFY2(f.control(id)->isVisible(), qPrintable(QString::number(id)));
+    for (int id : hidden) QVERIFY2(!f.control(id)->isVisible(), qPrintable(QString::number(id)));
+    QVERIFY(f.control<CPngButton>(pageButton)->isChosen());
+    QVERIFY(f.control(kIdApply)->isEnabled());
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::ninthGKeyOpensForMacrosOnly() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(264, kIdNinthGKey);
+    QCOMPARE(f.dialog->edit().page(), CompositePage::Macro);
+    for (int id : {kIdPageKey, kIdPageMedia, kIdPageFunction, kIdClear})
+        QVERIFY(!f.control(id)->isEnabled());
+    QVERIFY(f.control(kIdPageMacro)->isEnabled());
+    QVERIFY(!f.control(kIdSingleKeyHint)->isVisible());
+    QCOMPARE(f.control<QLabel>(kIdHeading)->text(), QStringLiteral("MACRO_EDIT_TISHI"));
+    QVERIFY2(QWidget::keyboardGrabber() == nullptr, "the macro page grabs nothing");
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::capturedKeyIsStoredByOk() {
+    Fixture f;
+    QVERIFY(f.ok);
+    QSignalSpy applied(f.dialog.get(), &Tavrix_DlgComposite::applied);
+    f.open(0x1E);
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
+    sendKey(f.dialog.get(), QEvent::KeyPress, Qt::Key_B, kXCodeB);
+    sendKey(f.dialog.get(), QEvent::KeyRelease, Qt::Key_B, kXCodeB);
+    QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0x30});
+    QCOMPARE(f.control<QLineEdit>(kIdCapturedKey)->text(), QStringLiteral("IDS_KEYBOARD_B"));
+    QVERIFY(f.control(kIdApply)->isEnabled());
+    f.click(kIdOk);
+    QCOMPARE(f.record(0x1E).kind, AssignmentKind::SingleKey);
+    QCOMPARE(f.record(0x1E).value, 0x30u);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(applied.at(0).at(0).toInt(), 0x1E);
+    QVERIFY(!f.dialog->isVisible());
+}
+
+void CompositeDialogTest::mediaKeyPassesTheGrab() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    QKeyEvent mute(QEvent::KeyPress, Qt::Key_VolumeMute, Qt::NoModifier, kXCodeMute, 0, 0);
+    QApplication::sendEvent(f.dialog.get(), &mute);
+    QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0});
+    QVERIFY(!f.control(kIdApply)->isEnabled());
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::enterAndEscapeDoNotClose() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    f.click(kIdPageMedia); // no grab here: the keys reach the dialog itself
+    QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
+    QTest::keyClick(f.dialog.get(), Qt::Key_Return);
+    QVERIFY(f.dialog->isVisible());
+    QCOMPARE(f.dialog->result(), 0);
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::noGrabRemains_data() {
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"page change", "apply", "ok", "cancel", "hide", "keyboard gone"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+void CompositeDialogTest::noGrabRemains() {
+    QFETCH(QString, way);
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
+    const std::map<QString, std::function<void()>> ways = {
+        {"page change", [&] { f.click(kIdPageMacro); }},
+        {"apply", [&] { f.click(kIdApply); }},
+        {"ok", [&] { f.click(kIdOk); }},
+        {"cancel", [&] { f.click(kIdCancel); }},
+        {"hide", [&] { f.dialog->hide(); }},
+        {"keyboard gone", [&] { f.dialog->keyboardGone(); }},
+    };
+    ways.at(way)();
+    if (way == QLatin1String("apply")) {
+        // Apply keeps the dialog on its page: the grab goes with the click and comes back only
+        // through a fresh look at the page.
+        QVERIFY(f.dialog->isVisible());
+        f.click(kIdPageMedia);
+    }
+    QVERIFY(QWidget::keyboardGrabber() == nullptr);
+    QVERIFY(!f.dialog->input().capturing());
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::noRecordingFilterRemains_data() {
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"stop", "page change", "apply", "ok", "cancel", "hide",
+                            "keyboard gone", "delay edit"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+void CompositeDialogTest::noRecordingFilterRemains() {
+    QFETCH(QString, way);
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    f.click(kIdPageMacro);
+    f.click(kIdMacroAdd);
+    auto* table = f.control<QTableWidget>(kIdActionList);
+    f.click(kIdRecord);
+    QVERIFY(f.dialog->input().recording());
+    sendKey(table, QEvent::KeyPress, Qt::Key_A, kXCodeA);
+    QCOMPARE(f.dialog->edit().rows().size(), std::size_t{1});
+    const std::map<QString, std::function<void()>> ways = {
+        {"stop", [&] { f.click(kIdRecord); }},
+        {"page change", [&] { f.click(kIdPageMedia); }},
+        {"apply", [&] { f.click(kIdApply); }},
+        {"ok", [&] { f.click(kIdOk); }},
+        {"cancel", [&] { f.click(kIdCancel); }},
+        {"hide", [&] { f.dialog->hide(); }},
+        {"keyboard gone", [&] { f.dialog->keyboardGone(); }},
+        {"delay edit",
+         [&] {
+             emit table->cellDoubleClicked(0, 2);
+             auto* field = qobject_cast<QLineEdit*>(table->cellWidget(0, 2));
+             QVERIFY(field);
+             field->setText(QStringLiteral("20"));
+             emit field->editingFinished();
+         }},
+    };
+    ways.at(way)();
+    QVERIFY(!f.dialog->input().recording());
+    const std::size_t rows = f.dialog->edit().rows().size();
+    sendKey(table, QEvent::KeyPress, Qt::Key_C, kXCodeC);
+    QCOMPARE(f.dialog->edit().rows().size(), rows);
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::recordingTakesKeysAndMouseButtons() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(256); // G1
+    f.click(kIdPageMacro);
+    f.click(kIdMacroAdd);
+    auto* table = f.control<QTableWidget>(kIdActionList);
+    f.click(kIdRecord);
+    QCOMPARE(f.control<CPngButton>(kIdRecord)->text(), QStringLiteral("MACRO_ACTION_STOP_RECORD"));
+    QVERIFY(!f.control(kIdMacroAdd)->isEnabled());
+    sendKey(table, QEvent::KeyPress, Qt::Key_A, kXCodeA);
+    sendKey(table, QEvent::KeyPress, Qt::Key_A, kXCodeA, true); // auto-repeat
+    sendKey(table, QEvent::KeyRelease, Qt::Key_A, kXCodeA);
+    QTest::mouseClick(f.control(kIdRecordDelayLabel), Qt::RightButton);
+    // A left click inside the record button stops the recording and is not recorded.
+    f.click(kIdRecord);
+    const auto& rows = f.dialog->edit().rows();
+    QCOMPARE(rows.size(), std::size_t{4});
+    QCOMPARE(rows[0].key, KeyCode{0x1E});
+    QCOMPARE(rows[1].release, std::uint16_t{1});
+    QCOMPARE(rows[2].key, KeyCode{0x172});
+    QCOMPARE(rows[3].key, KeyCode{0x172});
+    QCOMPARE(rows[3].release, std::uint16_t{1});
+    QCOMPARE(f.control<QTableWidget>(kIdActionList)->rowCount(), 4);
+    QCOMPARE(f.control<QTableWidget>(kIdActionList)->item(1, 1)->text(), QStringLiteral("  ↑"));
+    f.click(kIdOk);
+    QCOMPARE(f.store.content.macros.size(), std::size_t{1});
+    QCOMPARE(f.store.content.macros[0].actionCount, std::uint16_t{4});
+    QCOMPARE(f.record(256).kind, AssignmentKind::PlayMacro);
+}
+
+void CompositeDialogTest::typedDelayIsCutToTensOfMilliseconds() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    f.click(kIdPageMacro);
+    f.click(kIdMacroAdd);
+    f.click(kIdRecord);
+    auto* table = f.control<QTableWidget>(kIdActionList);
+    sendKey(table, QEvent::KeyPress, Qt::Key_A, kXCodeA);
+    sendKey(table, QEvent::KeyRelease, Qt::Key_A, kXCodeA);
+    f.click(kIdRecord);
+    emit table->cellDoubleClicked(0, 2);
+    auto* field = qobject_cast<QLineEdit*>(table->cellWidget(0, 2));
+    QVERIFY(field);
+    field->setText(QStringLiteral("12345"));
+    emit field->editingFinished();
+    QCOMPARE(f.dialog->edit().rows()[0].delayMs, 12340u);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("12340"));
+    QVERIFY(f.prompts.messages.empty());
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::missingOnScreenKeyboardIsSaid() {
+    Fixture f;
+    QVERIFY(f.ok);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray());
+    f.open(0x1E);
+    f.click(kIdOnScreenKeyboard);
+    qputenv("PATH", path);
+    QCOMPARE(f.prompts.messages, std::vector<std::string>{"no osk"});
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::openCountFollowsTheDialog() {
+    Fixture f;
+    QVERIFY(f.ok);
+    QSignalSpy closed(f.dialog.get(), &Tavrix_DlgComposite::closed);
+    QCOMPARE(Tavrix_DlgComposite::openCount(), 0);
+    f.open(0x1E, 1058);
+    QCOMPARE(Tavrix_DlgComposite::openCount(), 1);
+    f.click(kIdCancel);
+    QCOMPARE(Tavrix_DlgComposite::openCount(), 0);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toInt(), 1058);
+}
+
+QTEST_MAIN(CompositeDialogTest)
+#include "CompositeDialogTest.moc"
