@@ -56,6 +56,18 @@ std::map<QString, ButtonPictures>& loadedPictures() {
 }
 int gPictureLoads = 0;
 
+// The list in the dark colours of the dialog's card, as the assignment dialog's lists are.
+const QString kListStyle = QStringLiteral(
+    "QTableWidget { background: #10131a; color: #e4e4e4; border: 1px solid #2c3444;"
+    " border-radius: 4px; gridline-color: #232a38; selection-background-color: #1f6feb;"
+    " selection-color: #ffffff; }"
+    "QHeaderView::section { background: #1a1f2b; color: #e4e4e4; border: none;"
+    " padding: 3px 6px; }"
+    // The tick boxes: an outlined box, filled with the accent colour when ticked.
+    "QTableWidget::indicator { width: 13px; height: 13px; border: 1px solid #8b95a7;"
+    " border-radius: 3px; background: #10131a; }"
+    "QTableWidget::indicator:checked { background: #1f9ded; border-color: #6cc4ff; }");
+
 QStringList profileFilters() {
     return {QStringLiteral("(*.fwc)"), QStringLiteral("(*)")};
 }
@@ -155,6 +167,7 @@ bool CTavrix_DlgProfile::prepare(QString& error) {
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
     table_->setShowGrid(true);
+    table_->setStyleSheet(kListStyle);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
