@@ -197,6 +197,7 @@ private slots:
     void managerOpensWithTheActiveProfileTicked();
     void tickingEnablesApplyAndCancelChangesNothing();
     void applyStoresTheListAndSwitchesToTheTickedRow();
+    void okAppliesAndCloses();
     void applyWithEveryRowDeletedStoresOnlyTheCount();
     void addWritesANewProfileFileAndLoadOnlyNamesOne();
     void addThatCannotWriteAppendsNothing();
@@ -302,6 +303,21 @@ void ProfileDialogsTest::applyStoresTheListAndSwitchesToTheTickedRow() {
     QVERIFY(third);
     QTRY_VERIFY(third->isChosen());
     QVERIFY(!f.window.pendingChanges());
+}
+
+void ProfileDialogsTest::okAppliesAndCloses() {
+    Fixture f;
+    QVERIFY(f.start(2));
+    bool closed = false;
+    QVERIFY(f.inManager([&](CTavrix_DlgProfile& m) {
+        m.table()->item(0, 0)->setCheckState(Qt::Checked);
+        click(m.button(CTavrix_DlgProfile::kIdOk));
+        closed = !m.isVisible();
+    }));
+    QVERIFY(closed);
+    QCOMPARE(f.device->profileManagerState().openCount(), 0);
+    QCOMPARE(f.settings.value("PROFILES", "PROFILE00", ""), std::string("3"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.keyboardProfile(), 0, 20000);
 }
 
 void ProfileDialogsTest::applyWithEveryRowDeletedStoresOnlyTheCount() {
