@@ -5,6 +5,8 @@
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/DeviceSide.h"
+#include "app/FlipSetting.h"
+#include "app/LightingWiring.h"
 #include "app/MainComposite.h"
 #include "app/ProfileDialogs.h"
 #include "app/WindowPrompts.h"
@@ -166,6 +168,8 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
+    plugLightingPanel(window, deviceSide, texts);
+    plugFlip(window, settings);
 
     // A keyboard that is there but may not be opened would look like no keyboard at all; say
     // what is wrong and how to fix it instead. Only the real keyboard has device nodes.

@@ -134,7 +134,8 @@ public:
 signals:
     void trayIconChanged(int icon);
     void applyFinished(bool stillPending);
-    // The window's texts were set from the current language (start-up and LANG).
+    // The window's texts were set from the current language (start-up and LANG); the key
+    // tooltips and the lighting panel's mode names follow.
     void languageApplied();
 
 protected:

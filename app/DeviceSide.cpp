@@ -5,21 +5,27 @@
 #include "base/TextLookup.h"
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
+#include "lighting/LightingModel.h"
+#include "ui/IniFile.h"
+#include "ui/UiSettings.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
 
+#include <filesystem>
+
 namespace tavrix::app {
 
 DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
                        Prompts& prompts, const TextLookup& texts, std::string dataFolder)
-    : window_(window), texts_(texts), presence_(*this) {
+    : window_(window), texts_(texts), presence_(*this), dataFolder_(dataFolder) {
     initStore(store_);
     bridge_ = std::make_unique<device::DeviceBridge>(library, &presence_);
     infoBlock_ = std::make_unique<lighting::InfoBlockAccess>(*bridge_);
     activeProfile_ = std::make_unique<lighting::InfoBlockProfileCache>(*infoBlock_);
     presence_.attach(*bridge_, activeProfile_.get());
+    lighting_ = std::make_unique<lighting::LightingModel>(*bridge_, *infoBlock_);
     profiles_ = std::make_unique<OnBoardProfiles>(
         store_, pending_,
         ProfileDevice{*bridge_, *activeProfile_, [this] { return presence_.reference(); }},
@@ -38,6 +44,7 @@ DeviceSide::~DeviceSide() {
 
 void DeviceSide::close() {
     closing_ = true;
+    panelChanges_.clear();
 }
 
 template <typename F>
@@ -63,6 +70,7 @@ MainWindowServices DeviceSide::services() {
             done(pending_.pending());
         });
     };
+    s.reloadLighting = [this] { requestLightingRead(lighting::ReadVariant::Refresh); };
     s.releaseStore = [this] {
         close();
         std::scoped_lock storeLock(store_.lock);
@@ -82,6 +90,16 @@ void DeviceSide::addCommands(CommandTable& commands) {
     const int profileButtons[3] = {kIdProfile1, kIdProfile2, kIdProfile3};
     for (int k = 0; k < 3; ++k)
         commands.add(profileButtons[k], [this, k](int) {
+            // A profile chosen by hand closes the lighting editor; one the keyboard reports
+            // leaves it as it is.
+            if (panel_.panelOn()) {
+                if (panelSwitchOff_) {
+                    panelSwitchOff_(); // as a click on the switch: the keys are cleared too
+                } else {
+                    panel_.setPanelOn(false);
+                    storePanelSwitch(false);
+                }
+            }
             worker_.post([this, k] { profiles_->profileButtonClicked(k); });
         });
     auto menuCommand = [this](int id) {
@@ -97,6 +115,54 @@ void DeviceSide::addCommands(CommandTable& commands) {
             auto* menu = window_.findChild<QMenu*>(QStringLiteral("profileMenu"));
             if (menu) menu->popup(QCursor::pos());
         });
+    });
+}
+
+// ---- lighting ---------------------------------------------------------------------------------
+
+void DeviceSide::sendLighting(const lighting::PanelChange& change) {
+    if (closing_ || !panelChanges_.push(change)) return;
+    worker_.post([this] {
+        for (const lighting::PanelChange& c : panelChanges_.drain())
+            lighting_->change(c.change, c.argument);
+    });
+}
+
+bool DeviceSide::panelSwitchStored() const {
+    return readDengCheck(CIniFile(std::filesystem::path(dataFolder_) / kDataSettingsFile));
+}
+
+void DeviceSide::storePanelSwitch(bool on) {
+    CIniFile file(std::filesystem::path(dataFolder_) / kDataSettingsFile);
+    if (!writeDengCheck(file, on))
+        qCWarning(lcApp) << "the lighting panel switch could not be stored";
+}
+
+void DeviceSide::requestLightingRead(lighting::ReadVariant variant) {
+    const int wanted = 1 + static_cast<int>(variant);
+    int waiting = readRequest_.load();
+    // An attach read does all a refresh does, so a waiting request only ever grows.
+    while (waiting < wanted && !readRequest_.compare_exchange_weak(waiting, wanted)) {
+    }
+    if (waiting == 0 && !closing_) worker_.post([this] { readLightingNow(); });
+}
+
+void DeviceSide::readLightingNow() {
+    const int request = readRequest_.exchange(0);
+    if (request == 0 || closing_) return;
+    const auto variant = static_cast<lighting::ReadVariant>(request - 1);
+    lighting::ReadHooks hooks;
+    hooks.panelSwitchStored = [this] { return panelSwitchStored(); };
+    hooks.reloadUserModes = userModeReload_;
+    const int result = lighting_->readLighting(variant, hooks);
+    qCInfo(lcApp, "lighting read %d: profile %d, mode %d", result, lighting_->shownProfile(),
+           lighting_->state().mode);
+    queue([this, snapshot = lighting::snapshotOf(*lighting_, result, variant, false)]() mutable {
+        // The switch is stored on this thread only: read here, a click that stored it while
+        // the keyboard was being read is not undone by the older value.
+        snapshot.switchStored = panelSwitchStored();
+        panel_.takeSnapshot(snapshot);
+        if (lightingRead_) lightingRead_();
     });
 }
 
@@ -150,6 +216,27 @@ void DeviceSide::notice(std::string_view languageKey) {
 }
 
 // ---- ProfileWindow ----------------------------------------------------------------------------
+
+void DeviceSide::lightingShowProfile(int profile) {
+    // From the device worker (a profile button) or the presence worker (PROF); the model is
+    // the device worker's alone. A profile chosen by hand is read again at once.
+    worker_.post([this, profile] {
+        if (!lighting_->setShownProfile(profile)) return;
+        queue([this, profile] { panel_.setShownProfile(profile); });
+        requestLightingRead(lighting::ReadVariant::Refresh);
+    });
+}
+
+void DeviceSide::selectActiveProfile(std::function<void(bool)> done) {
+    worker_.post([this, done = std::move(done)] {
+        const bool allowed = profiles_->switchProfile(activeProfile_->activeProfile()) != 0;
+        queue([done, allowed] { done(allowed); });
+    });
+}
+
+void DeviceSide::lightingReload() {
+    requestLightingRead(lighting::ReadVariant::Attach);
+}
 
 void DeviceSide::profileMenuChanged(const ProfileMenu& menu) {
     queue([this, menu] {

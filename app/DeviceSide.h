@@ -13,6 +13,8 @@
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
 #include "device/SerialWorker.h"
+#include "lighting/LightingPanelState.h"
+#include "lighting/PanelChangeQueue.h"
 #include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
@@ -32,6 +34,7 @@ class TextLookup;
 namespace lighting {
 class InfoBlockAccess;
 class InfoBlockProfileCache;
+class LightingModel;
 } // namespace lighting
 } // namespace tavrix
 
@@ -63,6 +66,30 @@ public:
     ProfileStore& store() { return store_; }
     int shownProfile() const { return keys_->shownProfile(); }
     void markPending() { pending_.set(); }
+
+    // ---- lighting
+    // The panel's state; window thread only. The panel widgets, the preview and the per-key
+    // painting read it; its observers hear of every change.
+    lighting::LightingPanelState& lightingPanel() { return panel_; }
+    // A change made on the panel (window thread): queued for the device worker, where it goes
+    // to the keyboard; slider moves that are still waiting are replaced by newer ones.
+    void sendLighting(const lighting::PanelChange& change);
+    // Stores the panel switch as "DengCheck" in the data folder's settings file.
+    void storePanelSwitch(bool on);
+    // Reads the lighting again on the device worker; the panel state takes the result on the
+    // window's thread. Requests that meet while one waits become one read (an attach read
+    // when any of them asked for one).
+    void requestLightingRead(lighting::ReadVariant variant);
+    // The panel is about to open: selects the keyboard's active profile again (which may ask
+    // about unsaved key changes) on the device worker; `done(false)` on the window's thread
+    // when that was refused.
+    void selectActiveProfile(std::function<void(bool allowed)> done);
+    // Switches the panel off as its switch does (keys cleared, marks redrawn, stored).
+    void setPanelSwitchOff(std::function<void()> off) { panelSwitchOff_ = std::move(off); }
+    // Runs on the window's thread after the panel state took a read-all's result.
+    void setLightingRead(std::function<void()> refresh) { lightingRead_ = std::move(refresh); }
+    // Runs inside the attach read's access bracket when the keyboard offers the user mode.
+    void setUserModeReload(std::function<void()> reload) { userModeReload_ = std::move(reload); }
 
     // ---- for the profile manager and the update dialog (DeviceSideDialogs.cpp)
     ProfileManagerState& profileManagerState() { return managerState_; }
@@ -101,8 +128,8 @@ public:
     void refreshKeyButtons() override;
     void profileMenuChanged(const ProfileMenu& menu) override;
     void profileButtonsChanged(int profile) override;
-    void lightingShowProfile(int) override {}
-    void lightingReload() override {}
+    void lightingShowProfile(int profile) override;
+    void lightingReload() override;
 
 private:
     // Queues what whenKeyboardPresent left waiting.
@@ -110,6 +137,8 @@ private:
     // Runs `f` on the window's thread later (never waits).
     template <typename F>
     void queue(F f);
+    bool panelSwitchStored() const;
+    void readLightingNow();
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
@@ -124,6 +153,15 @@ private:
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
     std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;
     std::unique_ptr<OnBoardProfiles> profiles_;
+    std::string dataFolder_;
+    // The keyboard's lighting; used on the device worker only.
+    std::unique_ptr<lighting::LightingModel> lighting_;
+    lighting::LightingPanelState panel_; // window thread
+    lighting::PanelChangeQueue panelChanges_;
+    std::atomic<int> readRequest_{0}; // 0 none waiting, else 1 + the ReadVariant
+    std::function<void()> userModeReload_;
+    std::function<void()> lightingRead_;
+    std::function<void()> panelSwitchOff_;
     std::unique_ptr<MainKeySelection> keys_;
     ProfileManagerState managerState_;
     std::mutex whenPresentMutex_;

@@ -21,7 +21,8 @@ constexpr std::string_view kOnScreenKeyboardSetting = "OnScreenKeyboard";
 MainComposite::MainComposite(CTavrixDlg& window, DeviceSide& side, Prompts& prompts,
                              const TextLookup& texts, SettingsStore& settings)
     : window_(window), side_(side), prompts_(prompts), texts_(texts), settings_(settings),
-      access_(side.store(), [&side] { return side.shownProfile(); }, prompts, texts) {}
+      access_(
+          side.store(), [&side] { return side.shownProfile(); }, prompts, texts) {}
 
 MainComposite::~MainComposite() {
     cancel();
@@ -40,8 +41,8 @@ void MainComposite::cancel() {
 bool MainComposite::makeDialog() {
     if (dialog_) return true;
     auto dialog = std::make_unique<Tavrix_DlgComposite>(
-        QDir(window_.skinFolder()).filePath(QStringLiteral("Composite.ini")), access_, prompts_, texts_,
-        settings_, &window_);
+        QDir(window_.skinFolder()).filePath(QStringLiteral("Composite.ini")), access_, prompts_,
+        texts_, settings_, &window_);
     QString error;
     if (!dialog->initDialog(error)) {
         // Like every skin picture: without it the program cannot draw what it promises.
@@ -49,8 +50,8 @@ bool MainComposite::makeDialog() {
         window_.shutDown();
         return false;
     }
-    dialog->setOnScreenKeyboardProgram(QString::fromStdString(
-        settings_.value(kSettingsSection, kOnScreenKeyboardSetting, "")));
+    dialog->setOnScreenKeyboardProgram(
+        QString::fromStdString(settings_.value(kSettingsSection, kOnScreenKeyboardSetting, "")));
     QObject::connect(dialog.get(), &Tavrix_DlgComposite::applied, &window_, [this](int) {
         side_.keySelection().refreshKeyButtons();
         side_.markPending();

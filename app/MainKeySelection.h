@@ -31,9 +31,10 @@ public:
     void addCommands(CommandTable& commands);
 
     KeySelection& selection() { return selection_; }
-    // The keys show `profile` (0..2; anything else: none) from now on, and are redrawn.
+    // The keys follow the active profile `profile` (0..2; anything else: none known, and the
+    // first profile is shown, as the assignment dialog edits it) from now on, and are redrawn.
     void showProfile(int profile);
-    // The profile the keys show (0..2), -1 when none is known.
+    // The active profile the keys follow (0..2), -1 when none is known.
     int shownProfile() const { return records_.shownProfile(); }
 
 private:

@@ -62,7 +62,7 @@ class KeyRecords {
 public:
     virtual ~KeyRecords() = default;
     // Calls `use` with the displayed profile's records while holding the store lock; false,
-    // without calling it, when no profile is known.
+    // without calling it, when there are no records to show.
     virtual bool withRecords(const std::function<void(AssignmentTable& records)>& use) = 0;
     // The name of the working macro whose id is `id`, empty when none has it. May be called
     // from inside withRecords.

@@ -38,7 +38,8 @@ bool isWinOrAppKey(KeyCode code) {
 // character that is no digit, no digits is 0. Saturates instead of overflowing.
 long long leadingDecimal(std::string_view text) {
     std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
     long long value = 0;
@@ -77,7 +78,8 @@ void CompositeEdit::open(KeyRow row, bool macroOnly) {
     recording_ = false;
     keysDown_.clear();
     macros_ = store_.loadMacros();
-    for (MacroRecord& macro : macros_) macro.isNew = 0;
+    for (MacroRecord& macro : macros_)
+        macro.isNew = 0;
     selectedMacro_ = -1;
     newMacroCounter_ = 0;
     rows_.clear();
@@ -251,9 +253,8 @@ std::u16string CompositeEdit::nextMacroName() {
     const std::u16string prefix = utf16FromUtf8(texts_.text("MACRO_NEW_PREFIX"));
     for (;;) {
         const std::u16string name = prefix + utf16FromUtf8(std::to_string(++newMacroCounter_));
-        const bool taken = std::any_of(macros_.begin(), macros_.end(), [&](const MacroRecord& m) {
-            return macroName(m) == name;
-        });
+        const bool taken = std::any_of(macros_.begin(), macros_.end(),
+                                       [&](const MacroRecord& m) { return macroName(m) == name; });
         if (!taken) return name;
     }
 }
@@ -326,8 +327,8 @@ int CompositeEdit::setPlayCount(int count) {
 }
 
 int CompositeEdit::setPlayCountText(std::string_view text) {
-    return setPlayCount(static_cast<int>(
-        std::clamp<long long>(leadingDecimal(text), 0, kMacroMaxPlayCount + 1)));
+    return setPlayCount(
+        static_cast<int>(std::clamp<long long>(leadingDecimal(text), 0, kMacroMaxPlayCount + 1)));
 }
 
 void CompositeEdit::setRecordDelays(bool on) {
@@ -432,8 +433,8 @@ std::uint32_t CompositeEdit::recordedDelay(std::uint64_t tickMs) {
 
 void CompositeEdit::recordAction(KeyCode key, bool release, std::uint32_t delayMs) {
     if (rows_.size() >= kMacroMaxActions) return;
-    const std::size_t at = selectedRow_ >= 0 ? static_cast<std::size_t>(selectedRow_) + 1
-                                             : rows_.size();
+    const std::size_t at =
+        selectedRow_ >= 0 ? static_cast<std::size_t>(selectedRow_) + 1 : rows_.size();
     MacroAction action{0, key, static_cast<std::uint16_t>(release ? 1 : 0)};
     // A delay is waited after the action it belongs to: the wait just measured goes to the row
     // before the new one, which takes over that row's old wait.
@@ -486,7 +487,8 @@ CompositeEdit::ApplyResult CompositeEdit::apply() {
     result.macrosChanged = store_.commitMacroList(macros_);
     // The list is the store's now; a second Apply must not take these macros for new ones and
     // clear the keys that play them.
-    for (MacroRecord& macro : macros_) macro.isNew = 0;
+    for (MacroRecord& macro : macros_)
+        macro.isNew = 0;
 
     AssignmentKind kind = editKind_;
     std::uint32_t value = loaded_.value;
@@ -498,7 +500,8 @@ CompositeEdit::ApplyResult CompositeEdit::apply() {
             value = kCompositeMouseCodes[std::clamp(mouseItem_, 0, 4)];
         } else {
             value = capturedKey_;
-            if (capturedKey_ == 0 || keyRowFromCode(capturedKey_) == row_) kind = AssignmentKind::Default;
+            if (capturedKey_ == 0 || keyRowFromCode(capturedKey_) == row_)
+                kind = AssignmentKind::Default;
         }
         break;
     case AssignmentKind::PlayMacro:

@@ -50,8 +50,7 @@ public:
 enum class CompositePage { SingleKey, Macro, Media, Function };
 
 // The mouse functions of the single-key page, in list order.
-inline constexpr std::array<KeyCode, 5> kCompositeMouseCodes = {0x171, 0x172, 0x173, 0x161,
-                                                                0x162};
+inline constexpr std::array<KeyCode, 5> kCompositeMouseCodes = {0x171, 0x172, 0x173, 0x161, 0x162};
 inline constexpr int kCompositeFunctionCount = 11;
 inline constexpr int kMacroMaxPlayCount = 255;
 // Delay of a recorded action when the measured delays are not kept.

@@ -49,7 +49,8 @@ std::uint32_t typedMacroDelay(std::string_view text, Prompts& prompts, const Tex
     // up to the first character that is not one; nothing typed is 0. Refusing " 50" or "12ms"
     // as a whole would turn a plain delay into the 40000 ms of the error case.
     std::size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
     std::uint64_t magnitude = 0;

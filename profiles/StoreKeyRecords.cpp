@@ -12,8 +12,10 @@ constexpr int kOnBoardProfiles = 3;
 }
 
 bool StoreKeyRecords::withRecords(const std::function<void(AssignmentTable& records)>& use) {
-    const int profile = shown_;
-    if (profile < 0 || profile >= kOnBoardProfiles) return false;
+    // With no profile known the first one is shown, as the assignment dialog edits it: the
+    // keys never show one table while the dialog writes another.
+    int profile = shown_;
+    if (profile < 0 || profile >= kOnBoardProfiles) profile = 0;
     std::scoped_lock lock(store_.lock);
     use(store_.content.header.tables[static_cast<std::size_t>(profile)]);
     return true;

@@ -13,7 +13,8 @@ class StoreKeyRecords final : public KeyRecords {
 public:
     explicit StoreKeyRecords(ProfileStore& store) : store_(store) {}
 
-    // The profile on display, 0..2; anything else means none is known (no keyboard yet).
+    // The keyboard's active profile, 0..2; anything else means none is known (no keyboard
+    // yet), and the first profile is shown.
     void setShownProfile(int profile) { shown_ = profile; }
     int shownProfile() const { return shown_; }
 

@@ -99,8 +99,7 @@ bool CompositeInput::eventFilter(QObject* watched, QEvent* event) {
         if (seen == lastMouse_) break;
         lastMouse_ = seen;
         // A double click is the second press of the button.
-        recordMouse_(button, event->type() == QEvent::MouseButtonRelease, seen.globalPos,
-                     tickMs());
+        recordMouse_(button, event->type() == QEvent::MouseButtonRelease, seen.globalPos, tickMs());
         break; // the mouse is never taken away
     }
     default:

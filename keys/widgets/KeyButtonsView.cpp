@@ -16,11 +16,8 @@ constexpr const char* kBankTileKeys[2] = {"LOCK_AB0", "LOCK_AB1"};
 
 KeyButtonsView::KeyButtonsView(Window window, const QString& skinFolder,
                                const QString& mainSkinFile, const TextLookup& texts)
-    : window_(std::move(window)), texts_(texts) {
-    const QDir folder(skinFolder);
-    unmarked_ =
-        QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("main_color0.jpg"))));
-    arrow_ = QPixmap::fromImage(loadSkinImage(folder.filePath(QStringLiteral("Arrow.jpg"))));
+    : window_(std::move(window)), texts_(texts),
+      unmarkedPath_(QDir(skinFolder).filePath(QStringLiteral("main_color0.jpg"))) {
     const CIniFile layout(mainSkinFile.toStdString());
     for (int b = 0; b < 2; ++b)
         bankTiles_[b] = layoutSplitButton(layout, kSkinButtonSection, "LOCK_AB",
@@ -37,6 +34,10 @@ void KeyButtonsView::showAssignment(int buttonId, bool assigned, const std::stri
 void KeyButtonsView::showMark(int buttonId, bool switchMode, bool marked) {
     CPngButton* b = window_.button(buttonId);
     if (!b) return;
+    // A whole-window picture is a few megabytes: it is loaded the first time the switch mode
+    // is used, not by every run of the program.
+    if (switchMode && unmarked_.isNull())
+        unmarked_ = QPixmap::fromImage(loadSkinImage(unmarkedPath_));
     // The marked picture is the chosen one: a lit dot on the key.
     b->setKeyDisplayImages(unmarked_, b->images().chosen, switchMode, marked);
 }
@@ -65,8 +66,10 @@ void KeyButtonsView::showSwitchMode(bool on) {
 
 void KeyButtonsView::showBank(int bank) {
     CPngButton* b = window_.button(kBankIndicatorId);
-    if (!b || arrow_.isNull()) return;
-    placeSplitButton(*b, bankTiles_[bank == 0 ? 0 : 1], arrow_);
+    if (!b) return;
+    // The indicator already holds the whole sprite sheet; only the tile changes.
+    const QPixmap sheet = b->images().normal;
+    placeSplitButton(*b, bankTiles_[bank == 0 ? 0 : 1], sheet);
     b->update();
 }
 

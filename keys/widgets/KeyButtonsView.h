@@ -24,8 +24,8 @@ public:
         std::function<void()> enableApply;
         std::function<void()> runApply;
     };
-    // The pictures come from the skin folder: main_color0.jpg (unmarked keys), Arrow.jpg and
-    // the layout file's LOCK_AB0 / LOCK_AB1 tiles (the bank indicator).
+    // The unmarked keys' picture is the skin folder's main_color0.jpg; the bank indicator's
+    // two tiles are the layout file's LOCK_AB0 / LOCK_AB1 on the sprite sheet it shows.
     KeyButtonsView(Window window, const QString& skinFolder, const QString& mainSkinFile,
                    const TextLookup& texts);
 
@@ -40,8 +40,8 @@ public:
 private:
     Window window_;
     const TextLookup& texts_;
-    QPixmap unmarked_;
-    QPixmap arrow_;
+    QString unmarkedPath_;
+    QPixmap unmarked_; // loaded on first use
     SplitButtonLayout bankTiles_[2];
     // The usual pictures of a highlighted key, given back when its dialog closes.
     std::map<int, ButtonPictures> highlighted_;

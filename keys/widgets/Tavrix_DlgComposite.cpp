@@ -10,8 +10,8 @@
 #include "platform/ShellOpen.h"
 #include "ui/IniFile.h"
 #include "ui/SkinLayout.h"
-#include "ui/widgets/ColorStatic.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
+#include "ui/widgets/ColorStatic.h"
 #include "ui/widgets/SkinControls.h"
 
 #include <QApplication>
@@ -114,8 +114,7 @@ constexpr ControlRow kControls[] = {
     {kIdMacroList, Kind::MacroCombo, "FUNC_MACRO_LIST", kMacro2Set, nullptr, nullptr, On::Macro},
     {kIdMacroAdd, Kind::Button, "FUNC_MACRO_ADD", kMacro2Set, nullptr, nullptr, On::Macro},
     {kIdMacroDelete, Kind::Button, "FUNC_MACRO_DELETE", kMacro2Set, nullptr, nullptr, On::Macro},
-    {kIdActionList, Kind::ActionTable, "FUNC_MACRO_LIST2", kMacro2Set, nullptr, nullptr,
-     On::Macro},
+    {kIdActionList, Kind::ActionTable, "FUNC_MACRO_LIST2", kMacro2Set, nullptr, nullptr, On::Macro},
     {kIdRecord, Kind::CaptionButton, "FUNC_MACRO_RECORD", kMacro2Set, "MACRO_ACTION_RECORD",
      nullptr, On::Macro},
     {kIdActionDelete, Kind::Button, "FUNC_MACRO_DELETE2", kMacro2Set, nullptr, "A_DELETE",
@@ -243,8 +242,8 @@ Tavrix_DlgComposite::Tavrix_DlgComposite(const QString& layoutPath, CompositeSto
         },
         [this](int button, bool release, const QPoint& globalPos, std::uint64_t tick) {
             const bool inside =
-                record_ && QRect(record_->mapToGlobal(QPoint(0, 0)), record_->size())
-                               .contains(globalPos);
+                record_ &&
+                QRect(record_->mapToGlobal(QPoint(0, 0)), record_->size()).contains(globalPos);
             if (edit_.recordMouseButton(button, release, inside, tick) == InputUse::Captured)
                 refreshActionRows();
         });
@@ -282,9 +281,9 @@ bool Tavrix_DlgComposite::initDialog(QString& error) {
             for (int n = 0; n < 4; ++n) {
                 const QImage image = loadSkinPicture(QString::fromLatin1(names[n]));
                 if (image.isNull()) {
-                    error = QStringLiteral("cannot load the skin picture %1")
-                                .arg(skinFolder() + QLatin1Char('/') +
-                                     QString::fromLatin1(names[n]));
+                    error =
+                        QStringLiteral("cannot load the skin picture %1")
+                            .arg(skinFolder() + QLatin1Char('/') + QString::fromLatin1(names[n]));
                     return false;
                 }
                 loaded[n] = QPixmap::fromImage(image);
@@ -299,8 +298,7 @@ bool Tavrix_DlgComposite::initDialog(QString& error) {
     return true;
 }
 
-template <typename T>
-T* Tavrix_DlgComposite::make(int id, const char* skinKey) {
+template <typename T> T* Tavrix_DlgComposite::make(int id, const char* skinKey) {
     auto* w = new T(this);
     w->setObjectName(QStringLiteral("composite_%1").arg(id));
     controls_[id] = w;
@@ -382,7 +380,8 @@ void Tavrix_DlgComposite::layOutControls() {
             playCount_->setRange(1, kMacroMaxPlayCount);
             break;
         case Kind::ItemList:
-            (c.id == kIdMediaList ? mediaList_ : functionList_) = make<QListWidget>(c.id, c.skinKey);
+            (c.id == kIdMediaList ? mediaList_ : functionList_) =
+                make<QListWidget>(c.id, c.skinKey);
             break;
         }
     }
@@ -465,12 +464,14 @@ void Tavrix_DlgComposite::applyLanguage() {
     {
         const QSignalBlocker block(mouseList_);
         mouseList_->clear();
-        for (const char* key : kMouseItemKeys) mouseList_->addItem(text(key));
+        for (const char* key : kMouseItemKeys)
+            mouseList_->addItem(text(key));
     }
     {
         const QSignalBlocker block(mediaList_);
         mediaList_->clear();
-        for (const MediaFunction& f : MediaTable) mediaList_->addItem(keyText(f.keyCode));
+        for (const MediaFunction& f : MediaTable)
+            mediaList_->addItem(keyText(f.keyCode));
     }
     {
         const QSignalBlocker block(functionList_);
@@ -643,7 +644,7 @@ void Tavrix_DlgComposite::editActionCell(int row, int column) {
             for (KeyId id = 0; id <= 110; ++id)
                 combo->addItem(QString::fromStdString(keyIdName(id, texts_)));
             combo->setCurrentIndex(keyIdFromCode(action.key) <= 110 ? keyIdFromCode(action.key)
-                                                                     : -1);
+                                                                    : -1);
         } else {
             combo->addItems({QStringLiteral("↓"), QStringLiteral("  ↑")});
             combo->setCurrentIndex(action.release ? 1 : 0);
@@ -691,13 +692,15 @@ void Tavrix_DlgComposite::refresh() {
         if (w && c.page != On::Always) w->setVisible(c.page == on);
     }
     if (edit_.macroOnly())
-        for (int id : {kIdSingleKeyHint, kIdMediaLabel, kIdFunctionLabel}) control(id)->hide();
+        for (int id : {kIdSingleKeyHint, kIdMediaLabel, kIdFunctionLabel})
+            control(id)->hide();
 
     pagePicture_->setImages(pictures_[pictureSetOf(page)]);
-    const std::pair<int, CompositePage> pageButtons[] = {{kIdPageKey, CompositePage::SingleKey},
-                                                        {kIdPageMacro, CompositePage::Macro},
-                                                        {kIdPageMedia, CompositePage::Media},
-                                                        {kIdPageFunction, CompositePage::Function}};
+    const std::pair<int, CompositePage> pageButtons[] = {
+        {kIdPageKey, CompositePage::SingleKey},
+        {kIdPageMacro, CompositePage::Macro},
+        {kIdPageMedia, CompositePage::Media},
+        {kIdPageFunction, CompositePage::Function}};
     for (const auto& [id, p] : pageButtons) {
         auto* b = static_cast<CPngButton*>(control(id));
         b->setChosen(p == page);
@@ -713,7 +716,8 @@ void Tavrix_DlgComposite::refresh() {
         captured_->setEnabled(!edit_.mouseRadio());
         mouseList_->setEnabled(edit_.mouseRadio());
         mouseList_->setCurrentIndex(edit_.mouseItem());
-        const bool shown = edit_.editKind() == AssignmentKind::SingleKey && edit_.capturedKey() != 0;
+        const bool shown =
+            edit_.editKind() == AssignmentKind::SingleKey && edit_.capturedKey() != 0;
         captured_->setText(shown ? keyText(edit_.capturedKey()) : QString());
     }
     // Media and function pages.
@@ -731,8 +735,10 @@ void Tavrix_DlgComposite::refresh() {
     }
     const bool recording = edit_.recording();
     const bool macroChosen = edit_.rowEditsAllowed();
-    for (int id = kIdRecord; id <= kIdMoveBottom; ++id) control(id)->setEnabled(macroChosen);
-    for (int id : {kIdMacroAdd, kIdMacroDelete, kIdMacroList}) control(id)->setEnabled(!recording);
+    for (int id = kIdRecord; id <= kIdMoveBottom; ++id)
+        control(id)->setEnabled(macroChosen);
+    for (int id : {kIdMacroAdd, kIdMacroDelete, kIdMacroList})
+        control(id)->setEnabled(!recording);
     control(kIdMacroDelete)->setEnabled(!recording && macroChosen);
     record_->setText(text(recording ? "MACRO_ACTION_STOP_RECORD" : "MACRO_ACTION_RECORD"));
     record_->setChosen(recording);

@@ -96,8 +96,7 @@ private:
     void onMacroNameEdited(const QString& text);
     QString text(const char* key) const;
     QString keyText(KeyCode code) const;
-    template <typename T>
-    T* make(int id, const char* skinKey);
+    template <typename T> T* make(int id, const char* skinKey);
 
     CompositeEdit edit_;
     Prompts& prompts_;

@@ -2,9 +2,9 @@
 # On a real X display (run under xvfb-run with a screen of at least 1600x1000) with real X input
 # from xdotool: a person clicks a key of the main window, assigns it in the assignment dialog,
 # presses OK and then the window's Apply, and the virtual keyboard holds the assignment.
-# Four assignments: A becomes B (the key pressed on the single-key page), B becomes Left Win
-# (through the keyboard grab), G1 plays a macro recorded with its measured delays, Esc sends
-# the first media function.
+# A becomes B (the key pressed on the single-key page), B becomes Left Win (through the
+# keyboard grab), G1 plays a macro recorded with its measured delays, Esc sends the first media
+# function, F1 the left mouse button and F2 the keyboard's first function.
 # Usage: xvfb-run -a -s "-screen 0 1600x1000x24" assign_xvfb_e2e.sh BIN_FOLDER
 set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd, tavrixctl and libUsbRelay.so}" && pwd)
@@ -163,6 +163,30 @@ apply_main
 row=$(key_row Esc)
 [[ "$row" == *"media"* ]]
 check "the keyboard gives Esc a media function" $? "$row"
+
+# ---- F1 becomes a mouse button: the mouse radio starts on the list's first item, the left one
+click "$main" Main.ini KEY_03B
+dialog=$(wait_window "$dialog_name")
+click "$dialog" Composite.ini FUNC_KEY_RADIO_MOU
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+check "OK closes the dialog on the mouse radio" $? ""
+apply_main
+row=$(key_row F1)
+[[ "$row" == *"mouse:left"* ]]
+check "the keyboard gives F1 the left mouse button" $? "$row"
+
+# ---- F2 becomes the keyboard's first function
+click "$main" Main.ini KEY_03C
+dialog=$(wait_window "$dialog_name")
+click "$dialog" Composite.ini CONTROL_FUNCTION
+click "$dialog" Composite.ini FUNC_FUNCTION_SELECT 40 10
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row F2)
+[[ "$row" == *"function"* ]]
+check "the keyboard gives F2 one of its functions" $? "$row"
 
 if [ -n "${TAVRIX_SHOT:-}" ]; then import -window root "$TAVRIX_SHOT" 2>/dev/null; fi
 

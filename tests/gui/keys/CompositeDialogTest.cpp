@@ -31,9 +31,9 @@ Q_DECLARE_METATYPE(QPoint)
 namespace {
 
 // X key codes (evdev + 8) and the Qt keys they make.
-constexpr quint32 kXCodeB = 56;  // KEY_B 48
-constexpr quint32 kXCodeC = 54;  // KEY_C 46
-constexpr quint32 kXCodeA = 38;  // KEY_A 30
+constexpr quint32 kXCodeB = 56;     // KEY_B 48
+constexpr quint32 kXCodeC = 54;     // KEY_C 46
+constexpr quint32 kXCodeA = 38;     // KEY_A 30
 constexpr quint32 kXCodeMute = 121; // KEY_MUTE 113
 
 void sendKey(QObject* to, QEvent::Type type, int qtKey, quint32 xCode, bool repeat = false) {
@@ -46,7 +46,8 @@ public:
     Fixture() {
         initStore(store);
         texts.texts["COMPOSITE_OSK_MISSING"] = "no osk";
-        access = std::make_unique<StoreCompositeAccess>(store, [] { return 0; }, prompts, texts);
+        access = std::make_unique<StoreCompositeAccess>(
+            store, [] { return 0; }, prompts, texts);
         dialog = std::make_unique<Tavrix_DlgComposite>(
             QStringLiteral(TAVRIX_BINARY_DIR "/bin/Skins/Composite.ini"), *access, prompts, texts,
             settings);
@@ -60,8 +61,7 @@ public:
         dialog->show();
     }
     KeyAssignment& record(KeyRow row) { return store.content.header.tables[0][row]; }
-    template <typename T = QWidget>
-    T* control(int id) {
+    template <typename T = QWidget> T* control(int id) {
         return qobject_cast<T*>(dialog->control(id));
     }
     void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
@@ -95,6 +95,9 @@ private slots:
     void recordingTakesKeysAndMouseButtons();
     void typedDelayIsCutToTensOfMilliseconds();
     void missingOnScreenKeyboardIsSaid();
+    void keyAndActionCellsAreEditedInPlace();
+    void typingNamesTheMacro();
+    void clearGivesTheKeyItsDefault();
     void openCountFollowsTheDialog();
 };
 
@@ -127,11 +130,12 @@ void CompositeDialogTest::pagesShowOnlyTheirControls_data() {
                                 << QList<int>{kIdCapturedKey, kIdSingleKeyHint, kIdKeyboardRadio,
                                               kIdMouseRadio, kIdMouseList}
                                 << QList<int>{kIdMacroList, kIdActionList, kIdRecord,
-                                              kIdPlayCount, kIdMediaList, kIdFunctionList};
+                                              kIdPlayCount, kIdMediaList,  kIdFunctionList};
     QTest::newRow("macro") << kIdPageMacro
-                           << QList<int>{kIdMacroList, kIdMacroAdd, kIdMacroDelete, kIdActionList,
-                                         kIdRecord, kIdMoveTop, kIdRecordDelay, kIdPlayCount,
-                                         kIdPlayCountLabel, kIdMacroNameLabel}
+                           << QList<int>{kIdMacroList,     kIdMacroAdd,  kIdMacroDelete,
+                                         kIdActionList,    kIdRecord,    kIdMoveTop,
+                                         kIdRecordDelay,   kIdPlayCount, kIdPlayCountLabel,
+                                         kIdMacroNameLabel}
                            << QList<int>{kIdCapturedKey, kIdMouseList, kIdMediaList,
                                          kIdFunctionList};
     QTest::newRow("media") << kIdPageMedia << QList<int>{kIdMediaList, kIdMediaLabel}
@@ -148,8 +152,10 @@ void CompositeDialogTest::pagesShowOnlyTheirControls() {
     QVERIFY(f.ok);
     f.open(0x1E);
     f.click(pageButton);
-    for (int id : shown) QVERIFY2(f.control(id)->isVisible(), qPrintable(QString::number(id)));
-    for (int id : hidden) QVERIFY2(!f.control(id)->isVisible(), qPrintable(QString::number(id)));
+    for (int id : shown)
+        QVERIFY2(f.control(id)->isVisible(), qPrintable(QString::number(id)));
+    for (int id : hidden)
+        QVERIFY2(!f.control(id)->isVisible(), qPrintable(QString::number(id)));
     QVERIFY(f.control<CPngButton>(pageButton)->isChosen());
     QVERIFY(f.control(kIdApply)->isEnabled());
     f.dialog->reject();
@@ -245,8 +251,8 @@ void CompositeDialogTest::noGrabRemains() {
 
 void CompositeDialogTest::noRecordingFilterRemains_data() {
     QTest::addColumn<QString>("way");
-    for (const char* way : {"stop", "page change", "apply", "ok", "cancel", "hide",
-                            "keyboard gone", "delay edit"})
+    for (const char* way :
+         {"stop", "page change", "apply", "ok", "cancel", "hide", "keyboard gone", "delay edit"})
         QTest::newRow(way) << QString::fromLatin1(way);
 }
 
@@ -363,6 +369,71 @@ void CompositeDialogTest::openCountFollowsTheDialog() {
     QCOMPARE(Tavrix_DlgComposite::openCount(), 0);
     QCOMPARE(closed.count(), 1);
     QCOMPARE(closed.at(0).at(0).toInt(), 1058);
+}
+
+void CompositeDialogTest::keyAndActionCellsAreEditedInPlace() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    f.click(kIdPageMacro);
+    f.click(kIdMacroAdd);
+    f.click(kIdRecord);
+    auto* table = f.control<QTableWidget>(kIdActionList);
+    sendKey(table, QEvent::KeyPress, Qt::Key_A, kXCodeA);
+    f.click(kIdRecord);
+    emit table->cellDoubleClicked(0, 0);
+    auto* keys = qobject_cast<QComboBox*>(table->cellWidget(0, 0));
+    QVERIFY(keys);
+    QCOMPARE(keys->count(), 111);
+    QCOMPARE(keys->currentIndex(), 0); // preselected at the row's key, A
+    keys->hidePopup();
+    keys->setCurrentIndex(1); // B, as the person chooses it
+    emit keys->activated(1);
+    QTRY_COMPARE(f.dialog->edit().rows()[0].key, KeyCode{0x30});
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("IDS_KEYBOARD_B"));
+
+    emit table->cellDoubleClicked(0, 1);
+    auto* action = qobject_cast<QComboBox*>(table->cellWidget(0, 1));
+    QVERIFY(action);
+    QCOMPARE(action->count(), 2);
+    action->hidePopup();
+    action->setCurrentIndex(1);
+    emit action->activated(1);
+    QTRY_COMPARE(f.dialog->edit().rows()[0].release, std::uint16_t{1});
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("  ↑"));
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::typingNamesTheMacro() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    f.click(kIdPageMacro);
+    auto* combo = f.control<QComboBox>(kIdMacroList);
+    QCOMPARE(combo->count(), 0);
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("Fire"));
+    QCOMPARE(combo->count(), 1); // typing into an empty list makes a macro
+    QCOMPARE(combo->lineEdit()->text(), QStringLiteral("Fire"));
+    QCOMPARE(macroName(f.dialog->edit().macros()[0]), std::u16string(u"Fire"));
+    f.click(kIdOk);
+    QCOMPARE(f.store.content.macros.size(), std::size_t{1});
+    QCOMPARE(macroName(f.store.content.macros[0]), std::u16string(u"Fire"));
+    QCOMPARE(f.record(0x1E).kind, AssignmentKind::PlayMacro);
+}
+
+void CompositeDialogTest::clearGivesTheKeyItsDefault() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.record(0x1E) = {AssignmentKind::Media, 0, 3, 0, 0};
+    f.open(0x1E);
+    QVERIFY(f.control<QListWidget>(kIdMediaList)->isVisible());
+    QCOMPARE(f.control<QListWidget>(kIdMediaList)->currentRow(), 3);
+    f.click(kIdClear);
+    QVERIFY(f.control(kIdCapturedKey)->isVisible());
+    QVERIFY(f.control<QLineEdit>(kIdCapturedKey)->text().isEmpty());
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
+    f.click(kIdOk);
+    QCOMPARE(f.record(0x1E).kind, AssignmentKind::Default);
 }
 
 QTEST_MAIN(CompositeDialogTest)

@@ -86,6 +86,15 @@ public:
     void click(int id) const { QTest::mouseClick(button(id), Qt::LeftButton); }
     KeyAssignment& record(KeyRow row) { return store->content.header.tables[0][row]; }
     QString text(const char* key) const { return QString::fromStdString(texts.text(key)); }
+    // Whether the button shows exactly its part of the skin picture `file`.
+    bool shows(int id, const char* file) const {
+        CPngButton* b = button(id);
+        const QImage shot = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole(paths.skinFolder + QString::fromLatin1(file));
+        const QImage part =
+            whole.copy(QRect(b->imageOffset(), b->size())).convertToFormat(QImage::Format_RGB32);
+        return !whole.isNull() && shot == part;
+    }
 
     QTemporaryDir dir;
     platform::ProgramPaths paths;
@@ -168,12 +177,15 @@ void KeyButtonsTest::clickInSwitchModeTogglesTheMark() {
     QCOMPARE(sw->text(), f.text("MAIN_SWITCH_COLOR_TEXT"));
     QVERIFY(f.button(kEsc)->keyDisplayMode());
     QVERIFY(!f.button(kEsc)->keyDisplayFlag());
+    QVERIFY(f.shows(kEsc, "main_color0.jpg"));
 
     f.click(kEsc);
     QCOMPARE(f.record(0x001).mark, 1u);
     QCOMPARE(f.record(0x001).kind, AssignmentKind::Disabled);
     QVERIFY(f.button(kEsc)->keyDisplayFlag());
+    QVERIFY(f.shows(kEsc, "main_color1.jpg"));
     QVERIFY(!f.button(kA)->keyDisplayFlag());
+    QVERIFY(f.shows(kA, "main_color0.jpg"));
     QCOMPARE(f.pendingMarks, 1);
     QVERIFY(f.opened.empty());
 

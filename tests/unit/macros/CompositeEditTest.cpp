@@ -59,8 +59,8 @@ protected:
         texts.texts["MACRO_DELETE_CONFIRM_OF_KEYS"] = "delete?";
     }
     KeyAssignment& record(KeyRow row, int profile = -1) {
-        return store->content.header.tables[static_cast<std::size_t>(
-            profile < 0 ? activeProfile : profile)][row];
+        return store->content.header
+            .tables[static_cast<std::size_t>(profile < 0 ? activeProfile : profile)][row];
     }
     void press(const Key& key, std::uint64_t tick) {
         EXPECT_EQ(edit->recordKeystroke(key.vk, stroke(key.code), tick), InputUse::Captured);
@@ -89,8 +89,7 @@ struct CaptureCase {
     std::uint32_t value;
 };
 
-class CaptureTest : public CompositeEditTest,
-                    public ::testing::WithParamInterface<CaptureCase> {};
+class CaptureTest : public CompositeEditTest, public ::testing::WithParamInterface<CaptureCase> {};
 
 TEST_P(CaptureTest, CapturedKeyIsStoredAtApply) {
     const CaptureCase& c = GetParam();
@@ -108,13 +107,12 @@ TEST_P(CaptureTest, CapturedKeyIsStoredAtApply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureTest,
-    ::testing::Values(CaptureCase{"AtoB", kRowA, kB, AssignmentKind::SingleKey, 0x30},
-                      CaptureCase{"AtoItself", kRowA, kA, AssignmentKind::Default, 0},
-                      CaptureCase{"EscToLeftWin", kRowEsc, kLeftWin, AssignmentKind::SingleKey,
-                                  0x15B},
-                      CaptureCase{"EscToApp", kRowEsc, kApp, AssignmentKind::SingleKey, 0x15D},
-                      CaptureCase{"G3OfBankBToC", kRowG3BankB, kC, AssignmentKind::SingleKey,
-                                  0x2E}),
+    ::testing::Values(
+        CaptureCase{"AtoB", kRowA, kB, AssignmentKind::SingleKey, 0x30},
+        CaptureCase{"AtoItself", kRowA, kA, AssignmentKind::Default, 0},
+        CaptureCase{"EscToLeftWin", kRowEsc, kLeftWin, AssignmentKind::SingleKey, 0x15B},
+        CaptureCase{"EscToApp", kRowEsc, kApp, AssignmentKind::SingleKey, 0x15D},
+        CaptureCase{"G3OfBankBToC", kRowG3BankB, kC, AssignmentKind::SingleKey, 0x2E}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CompositeEditTest, WithNoProfileKnownTheFirstProfileIsEdited) {
@@ -222,8 +220,7 @@ struct PageCase {
     int functionItem;
 };
 
-class OpeningPageTest : public CompositeEditTest,
-                        public ::testing::WithParamInterface<PageCase> {};
+class OpeningPageTest : public CompositeEditTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(OpeningPageTest, RecordKindChoosesThePageAndItsSelection) {
     const PageCase& c = GetParam();
@@ -328,7 +325,8 @@ TEST_F(CompositeEditTest, MacroRecordSelectsItsMacro) {
 
 TEST_F(CompositeEditTest, HundredAndFirstMacroIsRefused) {
     edit->open(kRowA, false);
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(edit->addMacro());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(edit->addMacro());
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_FALSE(edit->addMacro());
     EXPECT_EQ(edit->macros().size(), 100u);
@@ -435,7 +433,8 @@ protected:
     }
     std::vector<KeyCode> keys() const {
         std::vector<KeyCode> out;
-        for (const MacroAction& a : edit->rows()) out.push_back(a.key);
+        for (const MacroAction& a : edit->rows())
+            out.push_back(a.key);
         return out;
     }
 };
@@ -461,14 +460,13 @@ TEST_P(MoveRowTest, SelectedRowMovesWithItsColumns) {
 }
 
 using M = CompositeEdit::Move;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MoveRowTest,
-    ::testing::Values(MoveCase{2, M::Top, {0x2E, 0x1E, 0x30}, 0},
-                      MoveCase{1, M::Up, {0x30, 0x1E, 0x2E}, 0},
-                      MoveCase{0, M::Up, {0x1E, 0x30, 0x2E}, 0},
-                      MoveCase{0, M::Down, {0x30, 0x1E, 0x2E}, 1},
-                      MoveCase{0, M::Bottom, {0x30, 0x2E, 0x1E}, 2},
-                      MoveCase{2, M::Down, {0x1E, 0x30, 0x2E}, 2}));
+INSTANTIATE_TEST_SUITE_P(Cases, MoveRowTest,
+                         ::testing::Values(MoveCase{2, M::Top, {0x2E, 0x1E, 0x30}, 0},
+                                           MoveCase{1, M::Up, {0x30, 0x1E, 0x2E}, 0},
+                                           MoveCase{0, M::Up, {0x1E, 0x30, 0x2E}, 0},
+                                           MoveCase{0, M::Down, {0x30, 0x1E, 0x2E}, 1},
+                                           MoveCase{0, M::Bottom, {0x30, 0x2E, 0x1E}, 2},
+                                           MoveCase{2, M::Down, {0x1E, 0x30, 0x2E}, 2}));
 
 TEST_F(ActionRowsTest, ClearAsksAndDeleteTakesTheSelectedRow) {
     prompts.answer = false;
@@ -503,8 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RowDelayTest,
                          ::testing::Values(DelayCase{"12345", 12340, false},
                                            DelayCase{"50000", 40000, true},
                                            DelayCase{"-5", 40000, true},
-                                           DelayCase{" 75ms", 70, false},
-                                           DelayCase{"", 0, false}));
+                                           DelayCase{" 75ms", 70, false}, DelayCase{"", 0, false}));
 
 TEST_F(ActionRowsTest, KeyAndActionCellsAreEdited) {
     edit->setRowKeyId(0, 0x34); // F1 in the picker
@@ -523,8 +520,13 @@ TEST_F(ActionRowsTest, TypingADelayStopsTheRecording) {
 
 TEST_F(CompositeEditTest, PlayCountStaysWithinOneTo255) {
     edit->open(kRowA, false);
-    for (const auto& [text, kept] : std::vector<std::pair<const char*, int>>{
-             {"0", 1}, {"-3", 1}, {"", 1}, {"42", 42}, {"255", 255}, {"256", 255}, {"99999999999", 255}})
+    for (const auto& [text, kept] : std::vector<std::pair<const char*, int>>{{"0", 1},
+                                                                             {"-3", 1},
+                                                                             {"", 1},
+                                                                             {"42", 42},
+                                                                             {"255", 255},
+                                                                             {"256", 255},
+                                                                             {"99999999999", 255}})
         EXPECT_EQ(edit->setPlayCountText(text), kept) << text;
 }
 
@@ -576,9 +578,9 @@ TEST_F(CompositeEditTest, MeasuredDelaysBelongToTheActionAfterWhichTheyAreWaited
     edit->choosePage(CompositePage::Macro);
     edit->addMacro();
     edit->startRecording(1000);
-    press(kA, 1100);   // 100 ms after the start: nothing before it to wait
-    release(kA, 1180); // held 80 ms
-    press(kB, 1400);   // 220 ms later
+    press(kA, 1100);    // 100 ms after the start: nothing before it to wait
+    release(kA, 1180);  // held 80 ms
+    press(kB, 1400);    // 220 ms later
     release(kB, 90000); // a long pause is kept at the longest delay the keyboard takes
     ASSERT_EQ(edit->rows().size(), 4u);
     EXPECT_EQ(edit->rows()[0].delayMs, 80u);

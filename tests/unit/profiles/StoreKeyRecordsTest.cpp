@@ -10,7 +10,7 @@
 
 using namespace tavrix;
 
-TEST(StoreKeyRecords, ShownProfileChoosesTheTableAndUnknownGivesNone) {
+TEST(StoreKeyRecords, ShownProfileChoosesTheTableAndUnknownShowsTheFirst) {
     auto store = std::make_unique<ProfileStore>();
     initStore(*store);
     for (int p = 0; p < 3; ++p)
@@ -18,25 +18,20 @@ TEST(StoreKeyRecords, ShownProfileChoosesTheTableAndUnknownGivesNone) {
             static_cast<std::uint32_t>(100 + p);
     StoreKeyRecords records(*store);
 
+    // The spare fourth table is never shown.
+    store->content.header.tables[3][0x01E].value = 103;
     struct Case {
         int shown;
-        bool known;
         std::uint32_t value;
     };
-    const Case cases[] = {{-1, false, 0}, {0, true, 100}, {1, true, 101},
-                          {2, true, 102}, {3, false, 0},  {-5, false, 0}};
+    const Case cases[] = {{-1, 100}, {0, 100}, {1, 101}, {2, 102}, {3, 100}, {-5, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         records.setShownProfile(c.shown);
         std::uint32_t seen = 0;
-        bool called = false;
-        EXPECT_EQ(records.withRecords([&](AssignmentTable& t) {
-            called = true;
-            seen = t[0x01E].value;
-        }),
-                  c.known);
-        EXPECT_EQ(called, c.known);
+        EXPECT_TRUE(records.withRecords([&](AssignmentTable& t) { seen = t[0x01E].value; }));
         EXPECT_EQ(seen, c.value);
+        EXPECT_EQ(records.shownProfile(), c.shown);
     }
 }
 
