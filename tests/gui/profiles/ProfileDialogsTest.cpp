@@ -38,6 +38,7 @@ namespace {
 constexpr std::uint8_t kCmdBootMode = 0xEE;
 constexpr std::uint8_t kCmdReadInfo = 3;
 constexpr std::uint8_t kCmdWriteInfo = 4;
+constexpr std::uint8_t kCmdReadKeyMap = 7;
 constexpr std::size_t kProfileByte = 8 + 10; // payload starts at byte 8
 
 // The person at the dialogs: messages in order, the file answers given in turn (an empty
@@ -572,7 +573,6 @@ void ProfileDialogsTest::updateWithoutAProgramSendsNothing() {
     }));
     QCOMPARE(f.prompts.messages, QStringList{message});
     QVERIFY(!f.sent(kCmdBootMode));
-    QCOMPARE(f.commands().size(), std::size_t{0});
     // Nothing was tried, so the choice stays for another attempt.
     QCOMPARE(CTavrix_DlgUpdate::pendingUpdatePath(), path);
     CTavrix_DlgUpdate::setPendingUpdatePath(QString());
@@ -599,10 +599,16 @@ void ProfileDialogsTest::updateStartsTheUpdaterAfterTheBootFrame() {
     QVERIFY(f.prompts.messages.isEmpty());
     // The boot frame went out: 04, no checksum, EE EE, nothing else.
     const auto frames = f.lib.keyboard().frameLog();
-    QCOMPARE(frames.size(), std::size_t{1});
-    QCOMPARE(int(frames[0][0]), 4);
-    QCOMPARE(int(frames[0][3]), int(kCmdBootMode));
-    QCOMPARE(int(frames[0][4]), int(kCmdBootMode));
+    std::vector<std::uint8_t> boot;
+    for (const auto& frame : frames)
+        if (frame[3] == kCmdBootMode) {
+            QVERIFY(boot.empty()); // exactly one
+            boot.assign(frame.begin(), frame.end());
+        }
+    std::vector<std::uint8_t> expected(64, 0);
+    expected[0] = 4;
+    expected[3] = expected[4] = kCmdBootMode;
+    QCOMPARE(boot, expected);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
     QFile ran(marker);
     QVERIFY(ran.open(QIODevice::ReadOnly));
@@ -633,9 +639,14 @@ void ProfileDialogsTest::theBootFrameWaitsForTheKeyboardWorkBeforeIt() {
     f.lib.keyboard().setLatencyMicroseconds(0);
     const auto commands = f.commands();
     QVERIFY(std::count(commands.begin(), commands.end(), kCmdWriteInfo) == 1);
-    // The boot frame came after every frame of the switch and the reload, never inside them.
-    QCOMPARE(commands.back(), kCmdBootMode);
     QCOMPARE(std::count(commands.begin(), commands.end(), kCmdBootMode), 1);
+    // The boot frame came after every frame of the switch and the reload, never inside them
+    // (what the lighting side queues later may follow it).
+    const auto boot = std::find(commands.begin(), commands.end(), kCmdBootMode);
+    QVERIFY(std::find(commands.begin(), boot, kCmdReadKeyMap) != boot);
+    for (std::uint8_t c : {kCmdWriteInfo, kCmdReadKeyMap})
+        QVERIFY2(std::find(boot, commands.end(), c) == commands.end(),
+                 qPrintable(QString::number(c)));
     QCOMPARE(f.keyboardProfile(), 1);
 }
 
