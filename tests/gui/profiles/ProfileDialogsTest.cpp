@@ -657,13 +657,15 @@ void ProfileDialogsTest::updateThatCannotEnterBootModeStartsNothing() {
     const QString marker = f.dir.filePath(QStringLiteral("updater-ran"));
     QVERIFY(writeScript(updater, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", kRunnable));
     CTavrix_DlgUpdate::setPendingUpdatePath(updater);
-    f.lib.keyboard().injectFault(VirtualKeyboard::FaultKind::Refuse, 1);
+    // Every send refused, so the boot frame is refused whatever lighting read goes before it.
+    f.lib.keyboard().injectFault(VirtualKeyboard::FaultKind::Refuse, 100000);
     QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
         click(d.button(CTavrix_DlgUpdate::kIdUpdate));
         QTRY_COMPARE_WITH_TIMEOUT(f.prompts.messages.size(), 1, 20000);
         QVERIFY(d.isVisible());
         QVERIFY(!d.working());
     }));
+    f.lib.keyboard().injectFault(VirtualKeyboard::FaultKind::None, 0);
     QCOMPARE(f.prompts.messages, QStringList{QString::fromUtf8(kUpdateNoBootModeText)});
     // The launch was never tried: the path stays, and so the updater cannot have run.
     QCOMPARE(CTavrix_DlgUpdate::pendingUpdatePath(), updater);
