@@ -4,14 +4,17 @@
 #include "app/CTavrixDlg.h"
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
+#include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
 #include "app/FlipSetting.h"
 #include "app/LightingWiring.h"
+#include "app/UserColourWiring.h"
 #include "app/MainComposite.h"
 #include "app/ProfileDialogs.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "device/DeviceBridge.h"
+#include "lighting/widgets/LightingPanel.h"
 #include "platform/ClockWatcher.h"
 #include "platform/DeviceLibraryLoader.h"
 #include "platform/InstanceChannel.h"
@@ -139,6 +142,9 @@ int CTavrixApp::run(int argc, char** argv) {
 
     WindowPrompts prompts(window);
     const platform::DataPaths data = platform::DataPaths::current();
+    // Before the folder is made below: its absence is what marks the first start.
+    initUserModeFolder(platform::toPath(data.folder), platform::toPath(paths.skinFolder), prompts,
+                       texts);
     data.ensureFolder();
     auto deviceSidePtr =
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
@@ -146,6 +152,7 @@ int CTavrixApp::run(int argc, char** argv) {
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
     MainComposite composite(window, deviceSide, prompts, texts, settings);
     composite.attach();
+    MainWindowPreview preview(window, deviceSide.lightingPanel());
     auto dialogs = std::make_unique<ProfileDialogs>(window, deviceSide, paths, settings, texts);
     MainWindowServices services = deviceSide.services();
     // The assignment dialog closes (and lets go of the keyboard) with the other child dialogs.
@@ -153,10 +160,16 @@ int CTavrixApp::run(int argc, char** argv) {
         composite.cancel();
         if (others) others();
     };
+    services.previewTick = [&preview] { preview.tick(); };
     dialogs->addServices(services);
     window.setServices(services);
     deviceSide.addCommands(window.commands());
     dialogs->addCommands(window.commands());
+    // A keyboard that is there but may not be opened would look like no keyboard at all; say
+    // what is wrong and how to fix it instead, at start-up and at every later plug. Only the
+    // real keyboard has device nodes.
+    if (!line.simulate && qgetenv("TAVRIX_DEVICE") != "virtual")
+        deviceSide.checkKeyboardAccessOnPlug([] { return platform::unopenableKeyboardNode(); });
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
     deviceSide.bringUp();
@@ -168,18 +181,12 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         return failStart(skinError, kExitSkin);
     }
-    plugLightingPanel(window, deviceSide, texts);
+    preview.placeKeys();
+    lighting::LightingPanel& panel = plugLightingPanel(window, deviceSide, texts);
+    panel.hooks().restartPreview = [&preview] { preview.driver().restart(); };
+    new UserColourWiring(window, deviceSide, panel, platform::toPath(data.folder),
+                         platform::toPath(paths.skinFolder), prompts, texts);
     plugFlip(window, settings);
-
-    // A keyboard that is there but may not be opened would look like no keyboard at all; say
-    // what is wrong and how to fix it instead. Only the real keyboard has device nodes.
-    const QByteArray backend = qgetenv("TAVRIX_DEVICE");
-    if (!line.simulate && backend != "virtual") {
-        if (const auto node = platform::unopenableKeyboardNode()) {
-            std::fprintf(stderr, "tavrix: %s\n", platform::keyboardAccessMessage(*node).c_str());
-            window.warnKeyboardAccess(QString::fromStdString(*node));
-        }
-    }
 
     platform::NamedEvents events;
     events.create(kNamedEventTotal);

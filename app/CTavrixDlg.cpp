@@ -5,7 +5,6 @@
 #include "app/MainWindowIds.h"
 #include "base/SettingsStore.h"
 #include "platform/AutostartEntry.h"
-#include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstanceLock.h"
@@ -514,7 +513,8 @@ QMessageBox* CTavrixDlg::keyboardAccessPrompt() const {
 void CTavrixDlg::warnKeyboardAccess(const QString& node) {
     if (accessPrompt_) accessPrompt_->close();
     accessPrompt_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrix"),
-                                    QString::fromStdString(platform::keyboardAccessMessage(node.toStdString())),
+                                    QString::fromStdString(texts_.formatTextOf(
+                                        "MAIN_DEVICE_ACCESS_PROMPT", node.toStdString())),
                                     QMessageBox::Ok);
     accessPrompt_->setObjectName(QStringLiteral("keyboardAccessPrompt"));
     accessPrompt_->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,12 +6,14 @@
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "lighting/LightingModel.h"
+#include "platform/KeyboardNodeAccess.h"
 #include "ui/IniFile.h"
 #include "ui/UiSettings.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
+#include <cstdio>
 
 #include <filesystem>
 
@@ -21,7 +23,7 @@ DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
                        Prompts& prompts, const TextLookup& texts, std::string dataFolder)
     : window_(window), texts_(texts), presence_(*this), dataFolder_(dataFolder) {
     initStore(store_);
-    bridge_ = std::make_unique<device::DeviceBridge>(library, &presence_);
+    bridge_ = std::make_unique<device::DeviceBridge>(library, &accessCheck_);
     infoBlock_ = std::make_unique<lighting::InfoBlockAccess>(*bridge_);
     activeProfile_ = std::make_unique<lighting::InfoBlockProfileCache>(*infoBlock_);
     presence_.attach(*bridge_, activeProfile_.get());
@@ -50,6 +52,21 @@ void DeviceSide::close() {
 template <typename F>
 void DeviceSide::queue(F f) {
     QMetaObject::invokeMethod(&window_, std::move(f), Qt::QueuedConnection);
+}
+
+void DeviceSide::checkKeyboardAccessOnPlug(
+    std::function<std::optional<std::string>()> unopenableNode) {
+    accessCheck_.setOnPlug([this, find = std::move(unopenableNode)] {
+        if (closing_) return;
+        // Called on the library's callback thread, which must not wait: the nodes are looked
+        // at from the window's queue.
+        queue([w = &window_, find] {
+            if (const auto node = find()) {
+                std::fprintf(stderr, "tavrix: %s\n", platform::keyboardAccessMessage(*node).c_str());
+                w->warnKeyboardAccess(QString::fromStdString(*node));
+            }
+        });
+    });
 }
 
 int DeviceSide::bringUp() {
@@ -216,6 +233,10 @@ void DeviceSide::notice(std::string_view languageKey) {
 }
 
 // ---- ProfileWindow ----------------------------------------------------------------------------
+
+void DeviceSide::runOnDeviceWorker(std::function<void()> work) {
+    if (!closing_) worker_.post(std::move(work));
+}
 
 void DeviceSide::lightingShowProfile(int profile) {
     // From the device worker (a profile button) or the presence worker (PROF); the model is

@@ -7,6 +7,7 @@
 
 #include "app/CTavrixDlg.h"
 #include "app/MainKeySelection.h"
+#include "app/PlugAccessCheck.h"
 #include "device/ApplyChanges.h"
 #include "keys/widgets/Tavrix_DlgComposite.h"
 #include "device/DeviceBridge.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tavrix {
@@ -50,6 +52,11 @@ public:
     int bringUp();
     // "/Start": the window never opens by itself.
     void suppressAutoOpen() { presence_.setAutoOpenSuppressed(); }
+    // Before bringUp: on every plug (the keyboard present at start-up included), asks
+    // `unopenableNode` on the window's thread for a node of the keyboard this user may not open,
+    // and warns in the window when there is one. Not set, nothing is checked (the virtual
+    // keyboard has no nodes).
+    void checkKeyboardAccessOnPlug(std::function<std::optional<std::string>()> unopenableNode);
     // The services the window calls, and the commands this side answers.
     MainWindowServices services();
     void addCommands(CommandTable& commands);
@@ -90,6 +97,11 @@ public:
     void setLightingRead(std::function<void()> refresh) { lightingRead_ = std::move(refresh); }
     // Runs inside the attach read's access bracket when the keyboard offers the user mode.
     void setUserModeReload(std::function<void()> reload) { userModeReload_ = std::move(reload); }
+    // The per-key colours use the bridge and the lighting records on the device worker only.
+    device::DeviceBridge& bridge() { return *bridge_; }
+    const lighting::LightingModel& lightingModel() const { return *lighting_; }
+    // Runs `work` on the device worker after what already waits there; dropped once closing.
+    void runOnDeviceWorker(std::function<void()> work);
 
     // ---- for the profile manager and the update dialog (DeviceSideDialogs.cpp)
     ProfileManagerState& profileManagerState() { return managerState_; }
@@ -149,6 +161,8 @@ private:
     // Declared before the bridge: the bridge goes first, so no event arrives at a presence
     // worker that is ending.
     device::KeyboardPresence presence_;
+    // Between the bridge and the presence worker: every event passes through it.
+    PlugAccessCheck accessCheck_{presence_};
     std::unique_ptr<device::DeviceBridge> bridge_;
     std::unique_ptr<lighting::InfoBlockAccess> infoBlock_;
     std::unique_ptr<lighting::InfoBlockProfileCache> activeProfile_;

@@ -23,6 +23,9 @@ constexpr MessageText kMessages[] = {
     {"EXTRA_PROFILE_SPACE_TIGHT",
      "The keyboard's macro memory is almost full, so the macro names were not stored on the "
      "keyboard. The macros work normally and their names are kept on this computer."},
+    {"EXTRA_USERMODE_TEMPLATE_MISSING",
+     "The default user lighting modes could not be copied (%s). The user modes of this profile "
+     "keep what they had, or start with every key red."},
     {"PROFILE_FORMAT_ERROR", "The file %s is not a valid backup file, or it is damaged."},
     {"MAIN_PROMPT_INPORT",
      "The configuration could not be restored from this file. The keyboard has not been "

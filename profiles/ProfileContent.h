@@ -7,6 +7,7 @@
 
 #include "keys/KeyAssignment.h"
 #include "macros/MacroRecord.h"
+#include "profiles/TextSlots.h"
 
 #include <array>
 #include <cstddef>
@@ -51,17 +52,11 @@ constexpr bool kindHasText(AssignmentKind kind) {
     return kind == AssignmentKind::LaunchProgram || kind == AssignmentKind::TextBlock;
 }
 
-// A text slot holds a text without its terminator; its size counts the terminator too.
-using TextSlot = std::optional<std::u16string>;
-
-inline std::uint32_t textSlotSize(const TextSlot& slot) {
-    return slot ? static_cast<std::uint32_t>(2 * (slot->size() + 1)) : 0;
-}
-
 struct ProfileContent {
     HeaderBlock header;
     std::vector<MacroRecord> macros;
-    std::vector<TextSlot> texts = std::vector<TextSlot>(kKeyRecordCount);
+    // A text without its terminator per launch/text record that has one.
+    TextSlots texts;
     // Sum of the slot sizes; the size of the text area a writer produces.
     std::uint32_t textTotal = 0;
 

@@ -105,18 +105,17 @@ void writeHeaderBlock(const HeaderBlock& block, std::span<std::uint8_t> out) {
 
 void ProfileContent::setText(std::size_t slot, std::u16string text) {
     textTotal -= textSlotSize(texts[slot]);
-    texts[slot] = std::move(text);
-    textTotal += textSlotSize(texts[slot]);
+    textTotal += static_cast<std::uint32_t>(2 * (text.size() + 1));
+    texts.set(slot, std::move(text));
 }
 
 void ProfileContent::clearText(std::size_t slot) {
     textTotal -= textSlotSize(texts[slot]);
-    texts[slot].reset();
+    texts.reset(slot);
 }
 
 void ProfileContent::clearTexts() {
-    for (auto& slot : texts)
-        slot.reset();
+    texts.clear();
     textTotal = 0;
 }
 
@@ -192,13 +191,15 @@ std::string_view describeProfileFileProblem(ProfileFileProblem problem) {
         return "a text offset lies outside the text area";
     case ProfileFileProblem::TextUnterminated:
         return "a text has no terminator in the text area";
+    case ProfileFileProblem::Unreadable:
+        return "cannot be read";
     }
     return "unknown problem";
 }
 
 bool isFormatProblem(ProfileFileProblem problem) {
     return problem != ProfileFileProblem::None && problem != ProfileFileProblem::TooSmall &&
-           problem != ProfileFileProblem::TooLarge;
+           problem != ProfileFileProblem::TooLarge && problem != ProfileFileProblem::Unreadable;
 }
 
 namespace {
@@ -243,12 +244,14 @@ ProfileFileProblem checkProfileImage(std::span<const std::uint8_t> file) {
     return checkImage(file, spans);
 }
 
-std::optional<ProfileContent> parseProfileImage(std::span<const std::uint8_t> file,
-                                                ProfileFileProblem* problem) {
+ReadProblem<ProfileFileProblem> profileFileProblem(ProfileFileProblem problem) {
+    return {problem, {}, std::string(describeProfileFileProblem(problem))};
+}
+
+ProfileFileOutcome<ProfileContent> parseProfileImage(std::span<const std::uint8_t> file) {
     std::vector<TextSpan> spans;
     const ProfileFileProblem found = checkImage(file, spans);
-    if (problem) *problem = found;
-    if (found != ProfileFileProblem::None) return std::nullopt;
+    if (found != ProfileFileProblem::None) return profileFileProblem(found);
     ProfileContent content;
     readHeaderBlock(file, content.header);
     const std::uint16_t macroCount = le::get16(file, profile_header::kMacroCount);
@@ -273,10 +276,9 @@ std::optional<std::vector<std::uint8_t>> buildProfileImage(ProfileContent& conte
     // none, so that every file written here loads again.
     std::uint64_t slotSum = 0;
     std::uint64_t missing = 0;
-    for (std::size_t i = 0; i < kKeyRecordCount; ++i) {
-        slotSum += textSlotSize(content.texts[i]);
+    for (const auto& [slot, text] : content.texts.held()) slotSum += textSlotSize(TextSlot(&text));
+    for (std::size_t i = 0; i < kKeyRecordCount; ++i)
         if (kindHasText(content.header.record(i).kind) && !content.texts[i]) ++missing;
-    }
     const std::uint64_t textSize =
         std::max<std::uint64_t>(content.textTotal, slotSum) + 2 * missing;
     if (totalSizeFor(macroCount, textSize) >= kFourGiB) return std::nullopt;
@@ -333,15 +335,14 @@ int validateProfileFile(const std::string& path, Prompts& prompts, const TextLoo
     return kFileInvalid;
 }
 
-std::optional<ProfileContent> readProfileFile(const std::string& path,
-                                              ProfileFileProblem* problem) {
-    if (problem) *problem = ProfileFileProblem::None;
+ProfileFileOutcome<ProfileContent> readProfileFile(const std::string& path) {
     try {
         std::vector<std::uint8_t> file;
-        if (readFileBytes(path, file, kFourGiB) != ReadResult::Ok) return std::nullopt;
-        return parseProfileImage(file, problem);
+        if (readFileBytes(path, file, kFourGiB) != ReadResult::Ok)
+            return profileFileProblem(ProfileFileProblem::Unreadable);
+        return parseProfileImage(file);
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return profileFileProblem(ProfileFileProblem::Unreadable);
     }
 }
 
@@ -358,15 +359,16 @@ int loadProfileFile(ProfileStore& store, const std::string& path, ProfileFilePro
 
 int loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file,
                      ProfileFileProblem* problem) {
-    std::optional<ProfileContent> fresh;
+    std::optional<ProfileFileOutcome<ProfileContent>> fresh;
     try {
-        fresh = parseProfileImage(file, problem);
+        fresh = parseProfileImage(file);
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (!fresh) return 0;
+    if (problem) *problem = fresh->problem().kind;
+    if (!*fresh) return 0;
     std::lock_guard lock(store.lock); // already held by the caller; the lock is recursive
-    store.content = std::move(*fresh);
+    store.content = std::move(**fresh);
     return 1;
 }
 

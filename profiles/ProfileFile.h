@@ -14,6 +14,7 @@
 
 #include "profiles/ProfileContent.h"
 #include "base/AtomicFile.h"
+#include "base/ReadOutcome.h"
 
 #include <array>
 #include <cstddef>
@@ -86,6 +87,7 @@ enum class ProfileFileProblem {
     BadMacroRecord,   // a macro record claims more than 2000 actions
     TextOutside,      // a text offset lies outside the text area
     TextUnterminated, // a text runs to the end of the text area without its terminator
+    Unreadable,       // missing, not a file, not ours to read, or too large to hold in memory
 };
 
 // A short English description for logs and the command line.
@@ -93,14 +95,18 @@ std::string_view describeProfileFileProblem(ProfileFileProblem problem);
 // True for the problems the header tests find (and which are reported with the format message).
 bool isFormatProblem(ProfileFileProblem problem);
 
+// What the readers below give back: the value, or the problem with its description.
+template <typename T>
+using ProfileFileOutcome = ReadOutcome<T, ProfileFileProblem>;
+ReadProblem<ProfileFileProblem> profileFileProblem(ProfileFileProblem problem);
+
 // Checks an in-memory file image: header tests first, then every size and offset against the
 // image's real length. Never reads outside `file`.
 ProfileFileProblem checkProfileImage(std::span<const std::uint8_t> file);
 
 // Decodes a checked image into fresh content: header block, macro records, one text slot per
-// launch/text record. Returns nothing when the image does not pass checkProfileImage.
-std::optional<ProfileContent> parseProfileImage(std::span<const std::uint8_t> file,
-                                                ProfileFileProblem* problem = nullptr);
+// launch/text record. The problem checkProfileImage finds when the image does not pass it.
+ProfileFileOutcome<ProfileContent> parseProfileImage(std::span<const std::uint8_t> file);
 
 // Builds the file image of `content`. Like the writer it serves, it refreshes the content's own
 // header (counts, checksum, flag 0) and sets the text offsets of the launch/text records to
@@ -144,8 +150,8 @@ int loadProfileFile(ProfileStore& store, const std::string& path,
 int loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file,
                      ProfileFileProblem* problem = nullptr);
 
-// Reads `path` into fresh content without touching any store.
-std::optional<ProfileContent> readProfileFile(const std::string& path,
-                                              ProfileFileProblem* problem = nullptr);
+// Reads `path` into fresh content without touching any store. Unreadable when the file cannot
+// be read whole.
+ProfileFileOutcome<ProfileContent> readProfileFile(const std::string& path);
 
 } // namespace tavrix

@@ -7,7 +7,6 @@ namespace tavrix {
 void initStore(ProfileStore& store) {
     std::lock_guard lock(store.lock);
     store.content.clearTexts();
-    store.content.texts.assign(kKeyRecordCount, TextSlot{});
     store.content.macros.clear();
     store.content.header = defaultHeaderBlock();
 }

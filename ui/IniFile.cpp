@@ -393,6 +393,15 @@ bool CIniFile::writeString(std::string_view section, std::string_view key, std::
     return edit([&](IniDocument& doc) { return doc.set(section, key, value); });
 }
 
+bool CIniFile::writeStrings(std::string_view section,
+                            std::span<const std::pair<std::string, std::string>> values) {
+    return edit([&](IniDocument& doc) {
+        for (const auto& [key, value] : values)
+            if (!doc.set(section, key, value)) return false;
+        return true;
+    });
+}
+
 bool CIniFile::removeKey(std::string_view section, std::string_view key) {
     return edit([&](IniDocument& doc) { return doc.remove(section, key); });
 }

@@ -21,9 +21,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tavrix {
@@ -105,6 +107,10 @@ public:
     // Writes one value, creating the file and section as needed; the file is replaced
     // atomically, so a failure leaves the old file whole. False when nothing was written.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
+    // Several values of one section in one replacement of the file, so a caller that changes
+    // many keys at once writes the file once; nothing is written when any of them cannot be.
+    bool writeStrings(std::string_view section,
+                      std::span<const std::pair<std::string, std::string>> values);
     bool removeKey(std::string_view section, std::string_view key);
 
     // The parsed file, or nothing when it is missing, unreadable or unreasonably large.

@@ -1,6 +1,7 @@
 // The few calls of the HID library the hidapi back-end makes, behind an interface so the
 // back-end's logic (presence poll, readers, re-opening, the permission hint) can be tested
-// with a scripted keyboard.
+// with a scripted keyboard. The real layer enumerates through hidapi and does the reads and
+// writes on a hidraw descriptor of its own, since hidapi keeps its descriptor to itself.
 #pragma once
 
 #include <chrono>
@@ -34,6 +35,9 @@ public:
     virtual int write(Handle handle, const std::uint8_t* data, std::size_t size) = 0;
     // Bytes read, 0 on timeout, < 0 when the device is gone.
     virtual int read(Handle handle, std::uint8_t* data, std::size_t size, int timeoutMs) = 0;
+    // Readable (or in error or hung up) while a report waits on `handle` or its device is gone,
+    // so a reader sleeps in poll() until there is something to read or it is told to stop.
+    virtual int descriptor(Handle handle) = 0;
     virtual void close(Handle handle) = 0;
 };
 

@@ -2,7 +2,8 @@
 //
 // Interfaces are found by vendor id, product id, usage page and usage (hidapi reports one
 // entry per top-level collection). Each watched interface gets a reader thread while the
-// keyboard is there. One presence thread keeps the keyboard's nodes per interface: it sleeps on
+// keyboard is there; it sleeps on its node's descriptor and the back-end's stop descriptor, so
+// it wakes only for a report, the keyboard's removal or the end. One presence thread keeps the keyboard's nodes per interface: it sleeps on
 // a udev monitor and a wake-up pipe and changes the nodes one hidraw add or remove at a time, so
 // a plug is noticed at once, a burst of plugs gives one presence change each, in order, and
 // nothing wakes while nothing changes. Without udev it enumerates every 500 ms instead.
@@ -14,7 +15,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -31,7 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kReadTimeoutMs = 200;
 constexpr std::size_t kMaxReport = 64;
 
 class HidapiBackend final : public Backend {
@@ -44,12 +47,18 @@ public:
         stop();
         for (int fd : wakePipe_)
             if (fd >= 0) ::close(fd);
+        if (stopEvent_ >= 0) ::close(stopEvent_);
     }
 
     bool start(BackendEvents& events) override {
         events_ = &events;
         if (!hid_->init()) return false;
         if (::pipe2(wakePipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+            hid_->exit();
+            return false;
+        }
+        stopEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stopEvent_ < 0) {
             hid_->exit();
             return false;
         }
@@ -68,8 +77,10 @@ public:
         }
         wake();
         poller_.join();
+        // Never read back: it stays readable, so every reader sees it, however late it looks.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopEvent_, &one, sizeof one);
         for (Reader& reader : readers_) {
-            reader.stop = true;
             if (reader.thread.joinable()) reader.thread.join();
         }
         std::lock_guard lock(hidMutex_);
@@ -113,7 +124,6 @@ public:
 private:
     struct Reader {
         std::thread thread;
-        std::atomic<bool> stop{false};
         std::atomic<bool> running{false};
     };
 
@@ -264,16 +274,9 @@ private:
             handle = openLocked(iface);
         }
         if (!handle) return;
-        reader.stop = false;
         reader.running = true;
         reader.thread = std::thread([this, iface, handle, &reader] {
-            std::uint8_t buffer[kMaxReport];
-            while (!reader.stop) {
-                const int n = hid_->read(handle, buffer, sizeof buffer, kReadTimeoutMs);
-                if (n < 0) break; // the keyboard went away; the poll starts a new reader later
-                if (n > 0)
-                    events_->reportArrived(iface, std::vector<std::uint8_t>(buffer, buffer + n));
-            }
+            readReports(iface, handle);
             {
                 std::lock_guard lock(hidMutex_);
                 hid_->close(handle);
@@ -282,6 +285,25 @@ private:
             // A re-plug may have been seen while this reader was still on its way out.
             wake();
         });
+    }
+
+    // Until the keyboard goes away (the presence thread starts a new reader when it comes
+    // back) or the back-end stops.
+    void readReports(Interface iface, HidLayer::Handle handle) {
+        std::uint8_t buffer[kMaxReport];
+        for (;;) {
+            pollfd fds[2] = {{hid_->descriptor(handle), POLLIN, 0}, {stopEvent_, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents) return;
+            if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+            if (!(fds[0].revents & POLLIN)) continue;
+            const int n = hid_->read(handle, buffer, sizeof buffer, 0);
+            if (n < 0) return;
+            if (n > 0) events_->reportArrived(iface, std::vector<std::uint8_t>(buffer, buffer + n));
+        }
     }
 
     const bool debug_;
@@ -297,6 +319,7 @@ private:
     std::array<HidLayer::Handle, kInterfaceCount> writeHandles_{};
 
     std::array<int, 2> wakePipe_{-1, -1};
+    int stopEvent_ = -1; // written once by stop(): every reader ends
     NodeSets nodes_; // the presence thread's own
 
     std::mutex stateMutex_;

@@ -115,7 +115,7 @@ bool MessageBuffer::readFrom(int fd) {
     for (;;) {
         ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n > 0) {
-            bytes_.insert(bytes_.end(), chunk, chunk + n);
+            append(std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(n)));
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -123,19 +123,27 @@ bool MessageBuffer::readFrom(int fd) {
     }
 }
 
+void MessageBuffer::append(std::span<const std::uint8_t> bytes) {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(taken_));
+    taken_ = 0;
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
 std::optional<Message> MessageBuffer::next(bool& broken) {
     broken = false;
-    if (bytes_.size() < 4) return std::nullopt;
-    const std::uint32_t length = getU32(bytes_, 0);
+    const std::size_t waiting = bytes_.size() - taken_;
+    if (waiting < 4) return std::nullopt;
+    const std::uint32_t length = getU32(bytes_, taken_);
     if (length == 0 || length > kMaxMessageSize) {
         broken = true;
         return std::nullopt;
     }
-    if (bytes_.size() < 4 + static_cast<std::size_t>(length)) return std::nullopt;
+    if (waiting < 4 + static_cast<std::size_t>(length)) return std::nullopt;
+    const auto start = bytes_.begin() + static_cast<std::ptrdiff_t>(taken_);
     Message message;
-    message.type = static_cast<MsgType>(bytes_[4]);
-    message.body.assign(bytes_.begin() + 5, bytes_.begin() + 4 + length);
-    bytes_.erase(bytes_.begin(), bytes_.begin() + 4 + length);
+    message.type = static_cast<MsgType>(start[4]);
+    message.body.assign(start + 5, start + 4 + length);
+    taken_ += 4 + static_cast<std::size_t>(length);
     return message;
 }
 

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,20 @@ bool sendMessage(int fd, MsgType type, const std::vector<std::uint8_t>& body);
 // Accumulates bytes read from a stream and cuts them into messages.
 class MessageBuffer {
 public:
-    // Reads what is available now (one read call). false on end of stream or error.
+    // Reads what is available now (one read call) and appends it. false on end of stream or
+    // error.
     bool readFrom(int fd);
+    // Bytes received some other way, in stream order.
+    void append(std::span<const std::uint8_t> bytes);
     // The next complete message, if one is buffered. Sets `broken` when the stream carries a
     // length beyond kMaxMessageSize (the connection must then be dropped).
     std::optional<Message> next(bool& broken);
 
 private:
     std::vector<std::uint8_t> bytes_;
+    // Bytes at the front already handed out as messages; dropped on the next append, so a
+    // chunk holding many small messages is not moved once per message.
+    std::size_t taken_ = 0;
 };
 
 // Waits up to `timeoutMs` for one whole message on a blocking-style connection.

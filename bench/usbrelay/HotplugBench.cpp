@@ -4,15 +4,18 @@
 //     scripted udev monitor; the time from the event becoming readable to presenceChanged on
 //     the sink, as median, 99th percentile and maximum.
 //  2. Idle: with the keyboard plugged and watched and nothing happening for S seconds, how
-//     often the back-end enumerated (its presence thread woke) and how often a reader's read
-//     came back empty (a reader thread woke), with the udev monitor and with the fallback poll.
+//     often the back-end enumerated (its presence thread woke), how often a reader read (a
+//     reader thread woke), and the voluntary context switches of the whole process (every
+//     thread's sleep that ended), with the udev monitor and with the fallback poll.
 //
 // Usage: bench_hotplug [N] [S]   (defaults 500, 3)
 #include "usbrelay/Backend.h"
 #include "usbrelay/HidLayer.h"
 #include "usbrelay/HotplugMonitor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +24,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -37,13 +43,20 @@ const std::vector<HidInterfaceInfo> kNodes{{"/dev/hidraw0", 0x01, 0x06},
                                            {"/dev/hidraw2", 0x0C, 0x01},
                                            {"/dev/hidraw3", 0xFF1C, 0x92}};
 
-// A keyboard that never sends a report; reads wait out their timeout unless it is pulled.
+// An open node: an eventfd that becomes readable when the keyboard is pulled.
+struct Node {
+    int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~Node() { ::close(event); }
+};
+
+// A keyboard that never sends a report.
 struct Keyboard {
     std::mutex mutex;
     std::condition_variable changed;
     bool plugged = true;
+    std::set<Node*> nodes;
     std::atomic<long> enumerations{0};
-    std::atomic<long> emptyReads{0};
+    std::atomic<long> reads{0};
 };
 
 class QuietLayer final : public HidLayer {
@@ -58,18 +71,28 @@ public:
     }
     Handle open(const std::string&) override {
         std::lock_guard lock(kb_.mutex);
-        return kb_.plugged ? this : nullptr;
+        if (!kb_.plugged) return nullptr;
+        auto* node = new Node;
+        kb_.nodes.insert(node);
+        return node;
     }
     bool accessible(const std::string&) override { return true; }
     int write(Handle, const std::uint8_t*, std::size_t size) override { return static_cast<int>(size); }
     int read(Handle, std::uint8_t*, std::size_t, int timeoutMs) override {
+        ++kb_.reads;
         std::unique_lock lock(kb_.mutex);
         if (kb_.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !kb_.plugged; }))
             return -1;
-        ++kb_.emptyReads;
         return 0;
     }
-    void close(Handle) override {}
+    int descriptor(Handle handle) override { return static_cast<Node*>(handle)->event; }
+    void close(Handle handle) override {
+        {
+            std::lock_guard lock(kb_.mutex);
+            kb_.nodes.erase(static_cast<Node*>(handle));
+        }
+        delete static_cast<Node*>(handle);
+    }
 
 private:
     Keyboard& kb_;
@@ -132,8 +155,29 @@ void setPlugged(Keyboard& kb, bool plugged) {
     {
         std::lock_guard lock(kb.mutex);
         kb.plugged = plugged;
+        const std::uint64_t one = 1;
+        if (!plugged)
+            for (Node* node : kb.nodes)
+                if (::write(node->event, &one, sizeof one) != sizeof one) std::abort();
     }
     kb.changed.notify_all();
+}
+
+// The voluntary context switches of every thread of this process so far: each is a sleep
+// that ended, whatever woke it.
+long voluntarySwitches() {
+    long total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return -1;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    ::closedir(tasks);
+    return total;
 }
 
 void latency(int rounds) {
@@ -180,13 +224,17 @@ void idle(bool withMonitor, int seconds) {
     backend->start(sink);
     backend->watch({true, true, true});
     std::this_thread::sleep_for(100ms);
-    const long enumerations = kb.enumerations, emptyReads = kb.emptyReads;
+    const long enumerations = kb.enumerations, reads = kb.reads;
+    // This thread's own sleep below ends once: one switch of the count is its own.
+    const long switches = voluntarySwitches();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const long e = kb.enumerations - enumerations, r = kb.emptyReads - emptyReads;
+    const long s = voluntarySwitches() - switches - 1;
+    const long e = kb.enumerations - enumerations, r = kb.reads - reads;
     backend->stop();
-    std::printf("idle %d s, %s: %ld enumerations (3 per presence wake-up), %ld reader wake-ups "
-                "(empty reads, 3 watched interfaces)\n",
-                seconds, withMonitor ? "udev monitor" : "fallback poll 500 ms", e, r);
+    std::printf("idle %d s, %s: %ld enumerations (3 per presence wake-up), %ld reader reads "
+                "(3 watched interfaces), %ld voluntary context switches of the back-end's "
+                "threads\n",
+                seconds, withMonitor ? "udev monitor" : "fallback poll 500 ms", e, r, s);
 }
 
 } // namespace

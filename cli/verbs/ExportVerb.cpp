@@ -25,10 +25,9 @@ public:
 
         std::vector<std::uint8_t> file;
         if (const int code = readInputFile(context, input, file); code != kExitOk) return code;
-        std::string error;
-        const auto json = profile_json::profileJsonFromImage(file, error);
+        const auto json = profile_json::profileJsonFromImage(file);
         if (!json) {
-            context.err << "tavrixctl: " << input << ": " << error << "\n";
+            context.err << "tavrixctl: " << input << ": " << json.problem().text() << "\n";
             return kExitFailure;
         }
         // Bytes behind the header's total size belong to no part of the file; say so rather

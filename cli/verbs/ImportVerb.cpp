@@ -38,11 +38,10 @@ public:
             context.err << "tavrixctl: " << input << ": too large\n";
             return kExitFailure;
         }
-        profile_json::JsonImportError error;
         const auto image = profile_json::profileImageFromJsonText(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         if (!image) {
-            context.err << "tavrixctl: " << input << ": " << error.text() << "\n";
+            context.err << "tavrixctl: " << input << ": " << image.problem().text() << "\n";
             return kExitFailure;
         }
         if (!writeFileBytesAtomically(output, *image)) {

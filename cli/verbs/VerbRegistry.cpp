@@ -40,6 +40,15 @@ const VerbInfo kVerbs[] = {
      &makeLightingVerb},
     {"rate", "show or set the report rate of a profile",
      "tavrixctl [--simulate] rate [--profile N] [0..3] [--json]", &makeRateVerb},
+    {"colours", "show or paint the per-key colours of the user lighting mode",
+     "tavrixctl [--simulate] colours [--profile N] [show [--json] | set KEY #RRGGBB |\n"
+     "          upload USERMODE]\n"
+     "  KEY: a key name (Esc, Left Ctrl, ...), D1..D6 or Fn; USERMODE: 0..9",
+     &makeColoursVerb},
+    {"usermode", "list, choose or rename the user lighting modes of a profile",
+     "tavrixctl [--simulate] usermode [--profile N] [list [--json] | select M | rename M NAME]\n"
+     "  M: 0..9",
+     &makeUserModeVerb},
 };
 
 } // namespace

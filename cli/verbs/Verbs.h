@@ -19,5 +19,7 @@ std::unique_ptr<Verb> makeMacrosVerb();
 std::unique_ptr<Verb> makeProfileVerb();
 std::unique_ptr<Verb> makeLightingVerb();
 std::unique_ptr<Verb> makeRateVerb();
+std::unique_ptr<Verb> makeColoursVerb();
+std::unique_ptr<Verb> makeUserModeVerb();
 
 } // namespace tavrix::cli

@@ -171,12 +171,12 @@ Json macroActionJson(const MacroAction& action) {
     return out;
 }
 
-std::optional<Json> profileJsonFromImage(std::span<const std::uint8_t> image, std::string& error) {
-    ProfileFileProblem problem = ProfileFileProblem::None;
-    const auto content = parseProfileImage(image, &problem);
+ProfileFileOutcome<Json> profileJsonFromImage(std::span<const std::uint8_t> image) {
+    const auto content = parseProfileImage(image);
     if (!content) {
-        error = "not a valid profile file: " + std::string(describeProfileFileProblem(problem));
-        return std::nullopt;
+        ReadProblem<ProfileFileProblem> problem = content.problem();
+        problem.message = "not a valid profile file: " + problem.message;
+        return problem;
     }
     const std::uint16_t macroCount = le::get16(image, profile_header::kMacroCount);
     const std::uint32_t textSize = le::get32(image, profile_header::kTextSize);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "profiles/json/ProfileJsonForm.h"
+#include "profiles/ProfileFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,10 +11,10 @@
 
 namespace tavrix::profile_json {
 
-// The JSON form of a file image. Nothing, with the reason in `error`, when the image is not a
-// valid profile file. Bytes past the header's total size belong to no part of the profile and
-// are not carried.
-std::optional<Json> profileJsonFromImage(std::span<const std::uint8_t> image, std::string& error);
+// The JSON form of a file image; the profile file's problem when the image is not a valid
+// profile file. Bytes past the header's total size belong to no part of the profile and are
+// not carried.
+ProfileFileOutcome<Json> profileJsonFromImage(std::span<const std::uint8_t> image);
 
 // One macro action as the JSON form writes it: {"key": ..., "action": "down"|"up",
 // "delayMs": ...}, with "release" in place of "action" for a release value above 1.

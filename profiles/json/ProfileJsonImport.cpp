@@ -106,8 +106,9 @@ public:
     std::optional<std::vector<std::uint8_t>> image(const Json& json);
 
 private:
-    bool fail(std::string place, std::string message) {
-        error_ = {std::move(place), std::move(message)};
+    bool fail(std::string place, std::string message,
+              JsonImportProblem kind = JsonImportProblem::BadField) {
+        error_ = {kind, std::move(place), std::move(message)};
         return false;
     }
 
@@ -749,8 +750,10 @@ bool FormReader::checkImageIsWhole(const std::vector<std::uint8_t>& image) {
                                    std::to_string(image.size()));
     const ProfileFileProblem problem = checkProfileImage(image);
     if (problem != ProfileFileProblem::None)
-        return fail("", "the result would not be a valid profile file: " +
-                            std::string(describeProfileFileProblem(problem)));
+        return fail("",
+                    "the result would not be a valid profile file: " +
+                        std::string(describeProfileFileProblem(problem)),
+                    JsonImportProblem::NotProfileFile);
     return true;
 }
 
@@ -783,21 +786,20 @@ std::string lineAndColumn(std::string_view text, std::size_t offset) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> profileImageFromJson(const Json& json,
-                                                              JsonImportError& error) {
+JsonImportOutcome profileImageFromJson(const Json& json) {
+    JsonImportError error;
     try {
-        return FormReader(error).image(json);
+        if (auto image = FormReader(error).image(json)) return std::move(*image);
     } catch (const Json::exception& e) {
         // The JSON library's own complaint, such as a text that is not UTF-8 being printed.
-        error = {"", e.what()};
+        error = {JsonImportProblem::BadField, "", e.what()};
     } catch (const std::bad_alloc&) {
-        error = {"", "not enough memory"};
+        error = {JsonImportProblem::NoMemory, "", "not enough memory"};
     }
-    return std::nullopt;
+    return error;
 }
 
-std::optional<std::vector<std::uint8_t>> profileImageFromJsonText(std::string_view text,
-                                                                  JsonImportError& error) {
+JsonImportOutcome profileImageFromJsonText(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text.begin(), text.end());
@@ -806,20 +808,19 @@ std::optional<std::vector<std::uint8_t>> profileImageFromJsonText(std::string_vi
         std::string what = e.what();
         if (const auto colon = what.rfind(": "); colon != std::string::npos)
             what = what.substr(colon + 2);
-        error = {lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0), "not valid JSON: " + what};
-        return std::nullopt;
+        return JsonImportError{JsonImportProblem::NotJson,
+                               lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0),
+                               "not valid JSON: " + what};
     } catch (const Json::exception& e) {
         // A number too large for 64 bits; the parser does not say where.
         std::string what = e.what();
         if (const auto bracket = what.find("] "); bracket != std::string::npos)
             what = what.substr(bracket + 2);
-        error = {"", "not valid JSON: " + what};
-        return std::nullopt;
+        return JsonImportError{JsonImportProblem::NotJson, "", "not valid JSON: " + what};
     } catch (const std::bad_alloc&) {
-        error = {"", "not enough memory"};
-        return std::nullopt;
+        return JsonImportError{JsonImportProblem::NoMemory, "", "not enough memory"};
     }
-    return profileImageFromJson(json, error);
+    return profileImageFromJson(json);
 }
 
 } // namespace tavrix::profile_json

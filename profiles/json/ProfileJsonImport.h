@@ -1,6 +1,7 @@
 // From the JSON form back to a profile file image: what `tavrixctl import` reads.
 #pragma once
 
+#include "base/ReadOutcome.h"
 #include "profiles/json/ProfileJsonForm.h"
 
 #include <cstdint>
@@ -11,20 +12,22 @@
 
 namespace tavrix::profile_json {
 
-// Where an import went wrong: a JSON pointer ("/tables/0/keys/3/target") for a field, or
-// "line L, column C" for text that is not JSON; and what was wrong there.
-struct JsonImportError {
-    std::string place;
-    std::string message;
-    std::string text() const { return place.empty() ? message : place + ": " + message; }
+// Why an import went wrong. The problem's place is a JSON pointer
+// ("/tables/0/keys/3/target") for a field, or "line L, column C" for text that is not JSON.
+enum class JsonImportProblem {
+    None,
+    NotJson,        // the text is not JSON
+    BadField,       // not this format and version, or a field is missing, of the wrong type,
+                    // out of range or names something unknown
+    NotProfileFile, // the fields agree, but the file they make would not pass the file checks
+    NoMemory,
 };
+using JsonImportError = ReadProblem<JsonImportProblem>;
+using JsonImportOutcome = ReadOutcome<std::vector<std::uint8_t>, JsonImportProblem>;
 
-// The file image a JSON form describes; nothing, with the place and the reason, when the text
-// is not JSON, is not this format and version, or a field is missing, of the wrong type, out of
-// range or names something unknown. The image always passes the profile file checks.
-std::optional<std::vector<std::uint8_t>> profileImageFromJsonText(std::string_view text,
-                                                                  JsonImportError& error);
-std::optional<std::vector<std::uint8_t>> profileImageFromJson(const Json& json,
-                                                              JsonImportError& error);
+// The file image a JSON form describes, or the problem with its place and reason. The image
+// always passes the profile file checks.
+JsonImportOutcome profileImageFromJsonText(std::string_view text);
+JsonImportOutcome profileImageFromJson(const Json& json);
 
 } // namespace tavrix::profile_json

@@ -14,20 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Larger inputs only spend time in the JSON parser.
     if (size > 256 * 1024) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    tavrix::profile_json::JsonImportError error;
-    const auto image = tavrix::profile_json::profileImageFromJsonText(text, error);
+    const auto image = tavrix::profile_json::profileImageFromJsonText(text);
     if (!image) {
-        if (error.message.empty()) std::abort(); // a refusal always says why
+        // A refusal always says why.
+        if (image.problem().message.empty() ||
+            image.problem().kind == tavrix::profile_json::JsonImportProblem::None)
+            std::abort();
         return 0;
     }
     if (tavrix::checkProfileImage(*image) != tavrix::ProfileFileProblem::None) std::abort();
 
-    std::string exportError;
-    const auto json = tavrix::profile_json::profileJsonFromImage(*image, exportError);
+    const auto json = tavrix::profile_json::profileJsonFromImage(*image);
     if (!json) std::abort();
     // Through the text, as a person's file would go.
     const std::string again = tavrix::profile_json::profileJsonText(*json);
-    const auto back = tavrix::profile_json::profileImageFromJsonText(again, error);
+    const auto back = tavrix::profile_json::profileImageFromJsonText(again);
     if (!back || *back != *image) std::abort();
     return 0;
 }

@@ -31,10 +31,12 @@ namespace {
 
 class Fixture {
 public:
-    Fixture()
+    // `languageId`: the system language the texts follow (1033 English, 1036 French).
+    explicit Fixture(unsigned languageId = 1033)
         : paths(platform::ProgramPaths::forExecutable(QStringLiteral(TAVRIX_BINARY_DIR) +
                                                       QStringLiteral("/bin/tavrix"))),
-          languageSettings(dir.filePath(QStringLiteral("settings.ini")), [] { return 1033u; }),
+          languageSettings(dir.filePath(QStringLiteral("settings.ini")),
+                           [languageId] { return languageId; }),
           texts(paths.programFolderPath(), languageSettings),
           window(std::make_unique<CTavrixDlg>(paths, texts, settings)) {}
 
@@ -92,6 +94,7 @@ private slots:
     void trayIconsAreFourDistinctPictures();
     void trayMenuStartsWithTheDesktopWhenAsked();
     void keyboardAccessWarningNamesTheNodeAndTheFix();
+    void keyboardAccessWarningSpeaksTheLanguageOfTheTexts();
 };
 
 void MainWindowTest::startsHiddenAndInitNeedsItsTag() {
@@ -506,6 +509,22 @@ void MainWindowTest::keyboardAccessWarningNamesTheNodeAndTheFix() {
     QVERIFY(box->text().contains(QStringLiteral("/usr/lib/udev/rules.d/70-tavrix.rules")));
     QVERIFY(box->text().contains(QStringLiteral("plug it in again")));
     QCOMPARE(box->windowModality(), Qt::NonModal);
+    box->close();
+    QTRY_VERIFY(!box);
+}
+
+void MainWindowTest::keyboardAccessWarningSpeaksTheLanguageOfTheTexts() {
+    Fixture f(1036);
+    QVERIFY(f.start());
+    f.window->warnKeyboardAccess(QStringLiteral("/dev/hidraw7"));
+    QPointer<QMessageBox> box = f.window->keyboardAccessPrompt();
+    QVERIFY(box);
+    const QString french = QString::fromStdString(
+        f.texts.formatTextOf("MAIN_DEVICE_ACCESS_PROMPT", std::string_view("/dev/hidraw7")));
+    QCOMPARE(box->text(), french);
+    QVERIFY2(box->text().contains(QStringLiteral("n'a pas accès à /dev/hidraw7")),
+             qPrintable(box->text()));
+    QVERIFY(box->text().contains(QStringLiteral("/usr/lib/udev/rules.d/70-tavrix.rules")));
     box->close();
     QTRY_VERIFY(!box);
 }

@@ -138,8 +138,8 @@ TEST_F(ProfileSwitchTest, AnsweredNoWithABrokenCacheTheKeyboardIsReadInstead) {
     EXPECT_EQ(record(0, kQ).kind, AssignmentKind::SingleKey); // the keyboard's own is kept
     EXPECT_EQ(record(0, kQ).value, kZ);
     EXPECT_FALSE(pending.pending());
-    ProfileFileProblem problem = ProfileFileProblem::None;
-    EXPECT_TRUE(readProfileFile(cachePath(), &problem)) << describeProfileFileProblem(problem);
+    const auto cache = readProfileFile(cachePath());
+    EXPECT_TRUE(cache) << cache.problem().text();
 }
 
 TEST_F(ProfileSwitchTest, DefaultMenuItemAsksButSwitchesNothing) {

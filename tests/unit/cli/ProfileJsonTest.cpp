@@ -134,10 +134,9 @@ std::vector<std::uint8_t> written(ProfileContent content) {
 }
 
 Json exported(std::span<const std::uint8_t> image) {
-    std::string error;
-    auto json = profile_json::profileJsonFromImage(image, error);
-    EXPECT_TRUE(json.has_value()) << error;
-    return json.value_or(Json());
+    auto json = profile_json::profileJsonFromImage(image);
+    EXPECT_TRUE(json.has_value()) << json.problem().text();
+    return json ? *json : Json();
 }
 
 struct RoundTripCase {
@@ -152,9 +151,8 @@ TEST_P(ProfileJsonRoundTrip, ImportOfTheExportGivesTheSameBytes) {
     const std::vector<std::uint8_t> image = GetParam().image();
     ASSERT_EQ(checkProfileImage(image), ProfileFileProblem::None);
     const std::string text = profile_json::profileJsonText(exported(image));
-    profile_json::JsonImportError error;
-    const auto back = profile_json::profileImageFromJsonText(text, error);
-    ASSERT_TRUE(back.has_value()) << error.text();
+    const auto back = profile_json::profileImageFromJsonText(text);
+    ASSERT_TRUE(back.has_value()) << back.problem().text();
     ASSERT_EQ(back->size(), image.size());
     EXPECT_TRUE(*back == image);
     const bool raw = text.find("\"raw\"") != std::string::npos ||
@@ -216,9 +214,10 @@ TEST(ProfileJsonExport, NamesKeysMediaMacrosAndActions) {
 TEST(ProfileJsonExport, RefusesAnInvalidFile) {
     auto image = defaultProfileFile();
     image[31] ^= 1;
-    std::string error;
-    EXPECT_FALSE(profile_json::profileJsonFromImage(image, error).has_value());
-    EXPECT_NE(error.find("checksum"), std::string::npos) << error;
+    const auto json = profile_json::profileJsonFromImage(image);
+    EXPECT_FALSE(json.has_value());
+    EXPECT_EQ(json.problem().kind, ProfileFileProblem::BadChecksum);
+    EXPECT_NE(json.problem().message.find("checksum"), std::string::npos) << json.problem().text();
 }
 
 // --------------------------------------------------------------------- bad JSON forms
@@ -242,9 +241,8 @@ const char* const kBase = R"({
 })";
 
 TEST(ProfileJsonImport, TheBaseFormIsGoodAndMeansWhatItSays) {
-    profile_json::JsonImportError error;
-    const auto image = profile_json::profileImageFromJsonText(kBase, error);
-    ASSERT_TRUE(image.has_value()) << error.text();
+    const auto image = profile_json::profileImageFromJsonText(kBase);
+    ASSERT_TRUE(image.has_value()) << image.problem().text();
     const auto content = parseProfileImage(*image);
     ASSERT_TRUE(content.has_value());
     EXPECT_EQ(content->header.tables[0][kCapsRow],
@@ -274,8 +272,10 @@ TEST_P(ProfileJsonBadForm, IsRefusedWithThePlaceAndTheField) {
         json[pointer] = *c.value;
     else
         json[pointer.parent_pointer()].erase(pointer.back());
-    profile_json::JsonImportError error;
-    EXPECT_FALSE(profile_json::profileImageFromJsonText(json.dump(), error).has_value());
+    const auto image = profile_json::profileImageFromJsonText(json.dump());
+    EXPECT_FALSE(image.has_value());
+    const profile_json::JsonImportError& error = image.problem();
+    EXPECT_EQ(error.kind, profile_json::JsonImportProblem::BadField);
     EXPECT_EQ(error.place, c.place);
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
 }
@@ -329,17 +329,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProfileJsonImport, NotJsonNamesTheLineAndColumn) {
     const std::string text = "{\n  \"format\": \"tavrix-profile\"\n  \"version\": 1\n}";
-    profile_json::JsonImportError error;
-    EXPECT_FALSE(profile_json::profileImageFromJsonText(text, error).has_value());
+    const auto image = profile_json::profileImageFromJsonText(text);
+    EXPECT_FALSE(image.has_value());
+    const profile_json::JsonImportError& error = image.problem();
+    EXPECT_EQ(error.kind, profile_json::JsonImportProblem::NotJson);
     EXPECT_EQ(error.place, "line 3, column 11");
     EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.message;
 }
 
 TEST(ProfileJsonImport, ANumberBeyondEveryRangeIsRefusedNotThrown) {
-    profile_json::JsonImportError error;
-    EXPECT_FALSE(
-        profile_json::profileImageFromJsonText(R"({"format": "tavrix-profile", "version": 1e999})", error)
-            .has_value());
+    const auto image =
+        profile_json::profileImageFromJsonText(R"({"format": "tavrix-profile", "version": 1e999})");
+    EXPECT_FALSE(image.has_value());
+    const profile_json::JsonImportError& error = image.problem();
+    EXPECT_EQ(error.kind, profile_json::JsonImportProblem::NotJson);
     EXPECT_NE(error.message.find("not valid JSON"), std::string::npos) << error.text();
 }
 
@@ -349,8 +352,9 @@ TEST(ProfileJsonImport, AnEditedTextBesideARawTextAreaIsNotLostSilently) {
     Json& keys = json["tables"][0]["keys"];
     for (Json& entry : keys)
         if (entry.value("key", "") == "Esc") entry["text"] = "chromium";
-    profile_json::JsonImportError error;
-    EXPECT_FALSE(profile_json::profileImageFromJson(json, error).has_value());
+    const auto image = profile_json::profileImageFromJson(json);
+    EXPECT_FALSE(image.has_value());
+    const profile_json::JsonImportError& error = image.problem();
     EXPECT_NE(error.message.find("differs from the one at 'textOffset'"), std::string::npos)
         << error.text();
 }
@@ -358,9 +362,9 @@ TEST(ProfileJsonImport, AnEditedTextBesideARawTextAreaIsNotLostSilently) {
 TEST(ProfileJsonImport, AHugeTextAreaIsRefusedBeforeAnythingIsAllocated) {
     Json json = Json::parse(kBase);
     json["textAreaSize"] = 4000000000u;
-    profile_json::JsonImportError error;
-    EXPECT_FALSE(profile_json::profileImageFromJson(json, error).has_value());
-    EXPECT_EQ(error.place, "/textAreaSize");
+    const auto image = profile_json::profileImageFromJson(json);
+    EXPECT_FALSE(image.has_value());
+    EXPECT_EQ(image.problem().place, "/textAreaSize");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "usbrelay/HotplugMonitor.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -26,6 +27,22 @@ const HidInterfaceInfo kConsumerNode{"/dev/hidraw2", 0x0C, 0x01};
 const HidInterfaceInfo kLedNode{"/dev/hidraw1", 0x08, 0x89};
 const HidInterfaceInfo kKeyboardNode{"/dev/hidraw0", 0x01, 0x06}; // the boot keyboard
 
+// An open node: its path, and an eventfd that is readable while a report waits on it or the
+// node is gone, as a hidraw descriptor is.
+struct FakeHandle {
+    std::string path;
+    int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~FakeHandle() { ::close(event); }
+    void signal() const {
+        const std::uint64_t one = 1;
+        EXPECT_EQ(::write(event, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    }
+    void clear() const {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t n = ::read(event, &count, sizeof count);
+    }
+};
+
 // Shared by the test and the layer the back-end owns.
 struct FakeKeyboard {
     std::mutex mutex;
@@ -35,8 +52,11 @@ struct FakeKeyboard {
     std::set<std::string> locked; // nodes this user may not open
     std::map<std::string, std::deque<std::vector<std::uint8_t>>> pending; // reports to read
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> written;
+    std::set<FakeHandle*> handles; // open ones
     int opens = 0;
     int enumerations = 0;
+    int reads = 0;
+    int longestReadWaitMs = 0;
 
     bool present(const std::string& path) {
         for (const auto& node : nodes)
@@ -50,6 +70,13 @@ struct FakeKeyboard {
     void unplug() {
         std::lock_guard lock(mutex);
         nodes.clear();
+        for (FakeHandle* handle : handles) handle->signal();
+    }
+    void push(const std::string& path, std::vector<std::uint8_t> report) {
+        std::lock_guard lock(mutex);
+        pending[path].push_back(std::move(report));
+        for (FakeHandle* handle : handles)
+            if (handle->path == path) handle->signal();
     }
 };
 
@@ -69,7 +96,11 @@ public:
         std::lock_guard lock(kb_->mutex);
         if (!kb_->present(path) || kb_->locked.count(path)) return nullptr;
         ++kb_->opens;
-        return new std::string(path);
+        auto* handle = new FakeHandle{path};
+        kb_->handles.insert(handle);
+        // Reports queued before the reader came are there to read.
+        if (!kb_->pending[path].empty()) handle->signal();
+        return handle;
     }
     bool accessible(const std::string& path) override {
         std::lock_guard lock(kb_->mutex);
@@ -77,26 +108,41 @@ public:
     }
     int write(Handle handle, const std::uint8_t* data, std::size_t size) override {
         std::lock_guard lock(kb_->mutex);
-        const std::string& path = *static_cast<std::string*>(handle);
+        const std::string& path = static_cast<FakeHandle*>(handle)->path;
         if (!kb_->present(path)) return -1;
         kb_->written.push_back({path, std::vector<std::uint8_t>(data, data + size)});
         return static_cast<int>(size);
     }
     int read(Handle handle, std::uint8_t* data, std::size_t size, int timeoutMs) override {
         std::unique_lock lock(kb_->mutex);
-        const std::string& path = *static_cast<std::string*>(handle);
-        kb_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return !kb_->present(path) || !kb_->pending[path].empty(); });
-        if (!kb_->present(path)) return -1;
-        auto& queue = kb_->pending[path];
-        if (queue.empty()) return 0;
+        ++kb_->reads;
+        kb_->longestReadWaitMs = std::max(kb_->longestReadWaitMs, timeoutMs);
+        const auto* node = static_cast<FakeHandle*>(handle);
+        kb_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            return !kb_->present(node->path) || !kb_->pending[node->path].empty();
+        });
+        if (!kb_->present(node->path)) return -1;
+        auto& queue = kb_->pending[node->path];
+        if (queue.empty()) {
+            node->clear();
+            return 0;
+        }
         const std::vector<std::uint8_t> report = queue.front();
         queue.pop_front();
+        if (queue.empty()) node->clear();
         const std::size_t n = std::min(size, report.size());
         std::copy_n(report.begin(), n, data);
         return static_cast<int>(n);
     }
-    void close(Handle handle) override { delete static_cast<std::string*>(handle); }
+    int descriptor(Handle handle) override { return static_cast<FakeHandle*>(handle)->event; }
+    void close(Handle handle) override {
+        auto* node = static_cast<FakeHandle*>(handle);
+        {
+            std::lock_guard lock(kb_->mutex);
+            kb_->handles.erase(node);
+        }
+        delete node;
+    }
 
 private:
     std::shared_ptr<FakeKeyboard> kb_;
@@ -142,10 +188,7 @@ protected:
         return recorded_.changed.wait_for(lock, 5s, [&] { return done(recorded_); });
     }
     void pushReport(const std::string& path, std::vector<std::uint8_t> report) {
-        {
-            std::lock_guard lock(keyboard_->mutex);
-            keyboard_->pending[path].push_back(std::move(report));
-        }
+        keyboard_->push(path, std::move(report));
         keyboard_->changed.notify_all();
     }
 
@@ -360,6 +403,25 @@ TEST_F(HidapiHotplugTest, ABurstGivesOnePresenceChangePerPlugInOrder) {
                               {Interface::Control, 1u},
                               {Interface::Control, 0u},
                               {Interface::Control, 1u}}));
+}
+
+TEST_F(HidapiHotplugTest, ReadersSleepOnTheNodeAndReadOnlyWhatHasCome) {
+    // Reports one at a time and several together: each is read once, and no read is made, or
+    // waits, for a report that is not there (a reader that woke on a timer to look would).
+    backend_->watch({true, true, false});
+    pushReport(kConsumerNode.path, {0x01, 0x04});
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.reports.size() >= 2; }));
+    for (std::uint8_t i = 0; i < 3; ++i) pushReport(kControlNode.path, {0x04, i});
+    ASSERT_TRUE(waitFor([](Recorded& r) { return r.reports.size() >= 5; }));
+    {
+        std::lock_guard lock(recorded_.mutex);
+        ASSERT_EQ(recorded_.reports.size(), 5u);
+        EXPECT_EQ(recorded_.reports.back(),
+                  std::make_pair(Interface::Control, std::vector<std::uint8_t>{0x04, 0x02}));
+    }
+    std::lock_guard lock(keyboard_->mutex);
+    EXPECT_EQ(keyboard_->reads, 5);
+    EXPECT_EQ(keyboard_->longestReadWaitMs, 0);
 }
 
 TEST(HotplugDevpathTest, VendorAndProductComeFromTheHidParentInThePath) {

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# CPU time tavrix uses while its window shows the lighting preview, then after the window has
+# been hidden into the tray, over SECONDS each (default 30). Runs on a private Xvfb display with
+# trayer as the tray host and a fresh virtual keyboard, whose first profile is in mode 1 with
+# multicolour on. PANEL is "on" (default: the lighting panel switch stored on, so the preview
+# runs) or "off" (the same window without the preview, for comparison). Reports; never asserts.
+# Usage: bench/app/preview_cpu.sh BIN_FOLDER [SECONDS] [PANEL]
+set -euo pipefail
+bin=$(cd "${1:?folder of tavrix}" && pwd)
+seconds=${2:-30}
+panel=${3:-on}
+work=$(mktemp -d)
+pids=()
+finish() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap finish EXIT
+export XDG_RUNTIME_DIR=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export TAVRIX_VKBD_SOCKET=$work/vkbd.sock ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+mkdir -p "$XDG_DATA_HOME/ZM402LX"
+printf '[KEYCOLOR]\nDengCheck=%s\n' "$([ "$panel" = on ] && echo 1 || echo 0)" \
+  >"$XDG_DATA_HOME/ZM402LX/wskb.ini"
+for n in $(seq 71 99); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
+Xvfb :$n -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+export DISPLAY=:$n
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+trayer --edge top --align right --widthtype request --height 24 --transparent false \
+  >/dev/null 2>&1 & pids+=($!)
+# Without a tray host yet, Cancel would only minimise the window, which bare Xvfb ignores.
+for _ in $(seq 50); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
+"$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
+  >/dev/null 2>&1 & pids+=($!)
+sleep 1
+# With a keyboard present and no "/Start", the window opens by itself.
+"$bin/tavrix" --simulate >/dev/null 2>&1 & app=$!; pids+=($app)
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
+sleep 5 # start-up and the first lighting read done
+ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
+hz=$(getconf CLK_TCK)
+measure() { # label
+  local t0 t1 start end
+  t0=$(ticks); start=$(date +%s.%N)
+  sleep "$seconds"
+  t1=$(ticks); end=$(date +%s.%N)
+  python3 - "$1" "$t0" "$t1" "$hz" "$start" "$end" <<'PY'
+import sys
+label, t0, t1, hz = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+wall = float(sys.argv[6]) - float(sys.argv[5])
+cpu = (t1 - t0) / hz
+print(f"{label}: {wall:.1f} s, cpu {cpu:.2f} s = {100 * cpu / wall:.2f} % of one core")
+PY
+}
+[ -n "${PREVIEW_SHOT:-}" ] && import -window root "$PREVIEW_SHOT"
+measure "window shown, lighting panel $panel"
+# Cancel hides the window into the tray.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+cancel=$(awk -F'[=,]' '/^CONTROL_CANCEL=/ {print $2 + $4 / 2, $3 + $5 / 2}' "$bin/Skins/Main.ini")
+for _ in 1 2 3; do
+  xdotool mousemove $((X + ${cancel% *})) $((Y + ${cancel#* })) click 1
+  sleep 2
+  xwininfo -id "$window" | grep -q IsViewable || break
+done
+xwininfo -id "$window" | grep -q IsViewable && { echo "the window did not hide" >&2; exit 1; }
+measure "window hidden in the tray"
+"$bin/tavrix" /Kill >/dev/null 2>&1 || true

@@ -1,0 +1,100 @@
+#include "lighting/UserModes.h"
+
+#include "device/DeviceConstants.h"
+
+namespace tavrix::lighting {
+
+UserModes::UserModes(UserModeFiles& files, KeyColours& colours)
+    : files_(files), colours_(colours) {}
+
+UserModeFile& UserModes::file() {
+    return files_.file(colours_.shownProfile());
+}
+
+std::vector<std::string> UserModes::fillUserModeList() {
+    std::vector<std::string> names;
+    names.reserve(kUserModeCount);
+    for (int n = 0; n < kUserModeCount; ++n)
+        names.push_back(file().name(n));
+    return names;
+}
+
+int UserModes::loadUserMode() {
+    UserModeFile& f = file();
+    mode_ = f.presentMode();
+    settings_ = f.settings(mode_);
+    loadKeyEntries(mode_);
+    return colours_.uploadKeyColours();
+}
+
+int UserModes::uploadUserMode(int mode) {
+    if (mode < 0 || mode >= kUserModeCount) return device::kResultBadLength;
+    loadKeyEntries(mode);
+    return colours_.uploadKeyColours();
+}
+
+void UserModes::loadKeyEntries(int mode) {
+    const int profile = colours_.shownProfile();
+    UserModeFile& f = file();
+    KeyColourTable& table = colours_.table();
+    const auto keys = onScreenKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // The macro keys' shared entry is only written, never loaded: they keep their colour
+        // until the base colour they follow changes.
+        if (keys[i].kind == OnScreenKeyKind::MacroKey) continue;
+        const KeyEntry entry = f.keyEntry(mode, keys[i].slot);
+        table.setColour(profile, keys[i].slot, entry.colour);
+        table.setFollowsBase(profile, i, entry.followsBase);
+    }
+}
+
+UserModeControls UserModes::showUserModeControls() const {
+    return {mode_, settings_.baseColour, settings_.paintColour, settings_.tool};
+}
+
+bool UserModes::saveUserModeSettings() {
+    return file().writeSettings(mode_, settings_);
+}
+
+int UserModes::chooseUserMode(int mode) {
+    if (mode < 0 || mode >= kUserModeCount) return device::kResultBadLength;
+    file().setPresentMode(mode);
+    const int result = loadUserMode();
+    colours_.showKeyColours();
+    return result;
+}
+
+bool UserModes::rename(int mode, std::string_view name) {
+    if (mode < 0 || mode >= kUserModeCount) return false;
+    return file().setName(mode, name);
+}
+
+bool UserModes::setTool(UserModeTool tool) {
+    settings_.tool = static_cast<int>(tool);
+    return saveUserModeSettings();
+}
+
+bool UserModes::setPaintColour(Colour colour) {
+    settings_.paintColour = colour;
+    return saveUserModeSettings();
+}
+
+BaseColourChange UserModes::setBaseColour(Colour colour) {
+    if (colour == settings_.baseColour) return {};
+    settings_.baseColour = colour;
+    saveUserModeSettings();
+    return {true, colours_.recolourBaseKeys(colour, file(), mode_)};
+}
+
+PaintOutcome UserModes::paintKey(int id) {
+    return colours_.paintKey(id, settings_, file(), mode_);
+}
+
+UserModes::Restore UserModes::restoreUserModeDefaults() {
+    Restore outcome;
+    outcome.copied = files_.copyTemplate(colours_.shownProfile());
+    outcome.deviceResult = loadUserMode();
+    return outcome;
+}
+
+} // namespace tavrix::lighting

@@ -1,0 +1,190 @@
+// Per-key colours in the real main window, offscreen, over the in-process keyboard: with the
+// panel on in the user mode a click paints the key in the keyboard and the user-mode file; a
+// G key still opens the assignment dialog and paints nothing; in another mode nothing is sent.
+#include "app/CTavrixDlg.h"
+#include "app/DeviceSide.h"
+#include "app/LightingWiring.h"
+#include "app/MainWindowIds.h"
+#include "app/UserColourWiring.h"
+#include "lighting/widgets/LightingPanel.h"
+#include "platform/ProgramPaths.h"
+#include "platform/QtSettingsStore.h"
+#include "tests/support/InProcessDeviceLibrary.h"
+#include "tests/support/MemorySettings.h"
+#include "tests/support/RecordingPrompts.h"
+#include "ui/LanguageTexts.h"
+#include "ui/widgets/CPngButton.h"
+#include "ui/widgets/CSkinColorBtn.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+using namespace tavrix;
+using namespace tavrix::app;
+
+namespace {
+
+constexpr int kA = 1058;
+constexpr int kEsc = 1022;
+constexpr int kFn = 1174;
+constexpr int kG3 = 1002;
+constexpr int kPaintTool = 1164;
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Fixture {
+public:
+    Fixture()
+        : paths(platform::ProgramPaths::forExecutable(QStringLiteral(TAVRIX_BINARY_DIR) +
+                                                      QStringLiteral("/bin/tavrix"))),
+          languageSettings(dir.filePath(QStringLiteral("settings.ini")), [] { return 1033u; }),
+          texts(paths.programFolderPath(), languageSettings),
+          window(std::make_unique<CTavrixDlg>(paths, texts, settings)),
+          dataFolder(platform::toPath(dir.filePath(QStringLiteral("ZM402LX")))) {}
+
+    ~Fixture() {
+        if (side) side->close();
+        side.reset();
+    }
+
+    bool start() {
+        initUserModeFolder(dataFolder, platform::toPath(paths.skinFolder), prompts, texts);
+        side = std::make_unique<DeviceSide>(*window, lib.table(), prompts, texts,
+                                            dataFolder.string() + "/");
+        window->setServices(side->services());
+        side->addCommands(window->commands());
+        side->bringUp();
+        QString error;
+        if (!window->initDialog(error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        panel = &plugLightingPanel(*window, *side, texts);
+        new UserColourWiring(*window, *side, *panel, dataFolder, platform::toPath(paths.skinFolder),
+                             prompts, texts);
+        side->keyClickTargets().openAssignment = [this](KeyRow, int id, bool) {
+            opened.push_back(id);
+        };
+        window->handleMessage(kMsgInit, kTagInit, 0);
+        window->handleMessage(kMsgOpen, kTagOpen, 0);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    lighting::LightingPanelState& state() { return side->lightingPanel(); }
+    void click(int id) {
+        QTest::mouseClick(qobject_cast<CPngButton*>(window->control(id)), Qt::LeftButton);
+    }
+    Bytes slot(int s) {
+        const auto area = lib.keyboard().area("keyColours");
+        return Bytes(area.begin() + 3 * s, area.begin() + 3 * s + 3);
+    }
+    int lightingMode() { return lib.keyboard().area("lighting")[0]; }
+    // Waits until everything queued on the device worker so far has run.
+    bool workerIdle() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        side->runOnDeviceWorker([done] { *done = true; });
+        return QTest::qWaitFor([done] { return done->load(); }, 20000);
+    }
+    bool chooseMode(int mode) {
+        const int position = state().modeList().listPosition(mode);
+        if (position < 0) return false;
+        panel->chooseModeAt(position);
+        return QTest::qWaitFor([&] { return lightingMode() == mode; }, 20000);
+    }
+
+    QTemporaryDir dir;
+    platform::ProgramPaths paths;
+    platform::QtLanguageSettings languageSettings;
+    testsupport::MemorySettings settings;
+    LanguageTexts texts;
+    testsupport::InProcessDeviceLibrary lib;
+    std::unique_ptr<CTavrixDlg> window;
+    std::filesystem::path dataFolder;
+    testsupport::RecordingPrompts prompts;
+    std::unique_ptr<DeviceSide> side;
+    lighting::LightingPanel* panel = nullptr;
+    std::vector<int> opened;
+};
+
+} // namespace
+
+class UserColourWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void userModeClicksPaintKeysButNotMacroKeys();
+};
+
+void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
+    Fixture f;
+    QVERIFY(f.start());
+    // The first start copied the template; the attach read brought the mode list.
+    QVERIFY(std::filesystem::exists(f.dataFolder / "UserDengColor_0.userd"));
+    // The attach read reloads the user modes into the list; it also sets the switch from the
+    // stored value, so the panel is switched on only after it.
+    auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+    QCOMPARE(list->itemText(0), QStringLiteral("Aurora"));
+    QVERIFY(f.workerIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+    f.panel->switchClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+
+    // Mode 5: a click on a key sends nothing and opens nothing.
+    QVERIFY(f.chooseMode(5));
+    QVERIFY(f.workerIdle());
+    f.lib.keyboard().clearFrameLog();
+    f.click(kA);
+    QVERIFY(f.workerIdle());
+    QVERIFY(f.lib.keyboard().frameLog().empty());
+    QVERIFY(f.opened.empty());
+
+    // Mode 20 with the paint tool: Fn takes the template's paint colour of user mode 0.
+    QVERIFY(f.chooseMode(20));
+    f.click(kPaintTool);
+    const Bytes paint{39, 211, 255};
+    f.click(kFn);
+    QTRY_COMPARE_WITH_TIMEOUT(f.slot(110), paint, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<CPngButton*>(f.window->control(kFn))->outlineColour(),
+                              QColor(39, 211, 255), 20000);
+    QVERIFY(f.workerIdle());
+    const std::string file = [&] {
+        std::ifstream in(f.dataFolder / "UserDengColor_0.userd");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    QVERIFY(file.find("\n110=39,211,255,0") != std::string::npos);
+
+    // G3 opens the assignment dialog and paints nothing, even after a later paint has landed.
+    const Bytes macroBefore = f.slot(125);
+    f.click(kG3);
+    QCOMPARE(f.opened, std::vector<int>{kG3});
+    f.click(kEsc);
+    QTRY_COMPARE_WITH_TIMEOUT(f.slot(0), paint, 20000);
+    QVERIFY(f.workerIdle());
+    QCOMPARE(f.slot(125), macroBefore);
+
+    // Typing into the list renames the current user mode; a new base colour is kept.
+    list->lineEdit()->setText(QStringLiteral("Night"));
+    QCOMPARE(list->itemText(0), QStringLiteral("Night"));
+    auto* base = qobject_cast<CSkinColorBtn*>(f.window->control(1162));
+    QVERIFY(base);
+    emit base->colourChosen(QColor(1, 2, 3));
+    QVERIFY(f.workerIdle());
+    const std::string edited = [&] {
+        std::ifstream in(f.dataFolder / "UserDengColor_0.userd");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    QVERIFY(edited.find("\n0=Night\n") != std::string::npos);
+    QVERIFY(edited.find("\njcolor=1,2,3\n") != std::string::npos);
+}
+
+QTEST_MAIN(UserColourWindowTest)
+#include "UserColourWindowTest.moc"

@@ -1,0 +1,194 @@
+// The preview overlay over a row of stand-in key buttons, offscreen: what it draws, what it asks
+// to repaint per tick, that clicks reach the buttons, and the driver that feeds it from the
+// panel's state.
+#include "lighting/widgets/LightingPreviewOverlay.h"
+
+#include "lighting/LightingPanelState.h"
+#include "lighting/widgets/LightingPreviewDriver.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tavrix::lighting;
+using tavrix::lighting::widgets::LightingPreviewDriver;
+using tavrix::lighting::widgets::LightingPreviewOverlay;
+
+namespace {
+
+constexpr int kEsc = 0, kF1 = 1, kF2 = 2;
+
+// A window with three 40 x 30 buttons standing for Esc, F1 and F2.
+struct Board {
+    QWidget window;
+    QPushButton* buttons[3];
+    LightingPreviewOverlay* overlay;
+
+    Board() {
+        window.resize(200, 80);
+        window.setStyleSheet(QStringLiteral("background: #102030"));
+        for (int i = 0; i < 3; ++i) {
+            buttons[i] = new QPushButton(&window);
+            buttons[i]->setGeometry(10 + 50 * i, 20, 40, 30);
+        }
+        overlay = new LightingPreviewOverlay(&window);
+        overlay->setKeys({{kEsc, buttons[0]->geometry()},
+                          {kF1, buttons[1]->geometry()},
+                          {kF2, buttons[2]->geometry()}});
+        window.show();
+    }
+};
+
+PreviewFrame drawFrame(std::initializer_list<std::pair<int, Colour>> lit) {
+    PreviewFrame frame;
+    frame.kind = PreviewFrame::Kind::Draw;
+    for (auto [slot, colour] : lit) {
+        frame.lit.set(static_cast<std::size_t>(slot));
+        frame.colours[static_cast<std::size_t>(slot)] = colour;
+    }
+    return frame;
+}
+
+QRegion ringOf(const Board& b, int index) {
+    return LightingPreviewOverlay::ring(b.buttons[index]->geometry().translated(-b.overlay->pos()));
+}
+
+} // namespace
+
+class LightingPreviewOverlayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void drawsTheRingsOfLitKeysOnly();
+    void repaintsOnlyTheOutlinesThatChanged();
+    void clearAndKeepTakeTheOutlinesAway();
+    void clicksReachTheButtonsUnderneath();
+    void driverDrawsOnlyWhileThePanelIsOn();
+    void driverRestartsOnANewMode();
+};
+
+void LightingPreviewOverlayTest::drawsTheRingsOfLitKeysOnly() {
+    Board b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    b.overlay->showFrame(
+        drawFrame({{kEsc, colourFromRgb(255, 0, 0)}, {kF2, colourFromRgb(0, 0, 255)}}));
+    QVERIFY(b.overlay->isVisible());
+    QVERIFY(b.overlay->outlineShown(kEsc));
+    QVERIFY(!b.overlay->outlineShown(kF1));
+    QCOMPARE(b.overlay->outlineColour(kF2), QColor(0, 0, 255));
+
+    const QImage shot = b.window.grab().toImage();
+    const QRect esc = b.buttons[0]->geometry();
+    const QRect f1 = b.buttons[1]->geometry();
+    const QRect f2 = b.buttons[2]->geometry();
+    // Both outer pixels of the ring are the outline; the third is the button again.
+    QCOMPARE(shot.pixelColor(esc.topLeft()), QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(esc.left() + 1, esc.center().y()), QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(esc.bottomRight()), QColor(255, 0, 0));
+    QVERIFY(shot.pixelColor(esc.left() + 2, esc.center().y()) != QColor(255, 0, 0));
+    QVERIFY(shot.pixelColor(esc.center()) != QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(f2.right() - 1, f2.top() + 5), QColor(0, 0, 255));
+    for (const QPoint p :
+         {f1.topLeft(), f1.bottomRight(), QPoint(f1.left() + 1, f1.center().y())}) {
+        const QColor c = shot.pixelColor(p);
+        QVERIFY2(c != QColor(255, 0, 0) && c != QColor(0, 0, 255), "F1 is not lit");
+    }
+}
+
+void LightingPreviewOverlayTest::repaintsOnlyTheOutlinesThatChanged() {
+    Board b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    const Colour red = colourFromRgb(255, 0, 0), green = colourFromRgb(0, 255, 0);
+    b.overlay->showFrame(drawFrame({{kEsc, red}, {kF1, red}, {kF2, red}}));
+    QCOMPARE(b.overlay->lastRepaint(), ringOf(b, 0) + ringOf(b, 1) + ringOf(b, 2));
+    QTRY_VERIFY(b.overlay->paintCount() > 0);
+
+    // One key changes colour: only its ring is asked for.
+    b.overlay->showFrame(drawFrame({{kEsc, red}, {kF1, green}, {kF2, red}}));
+    QCOMPARE(b.overlay->lastRepaint(), ringOf(b, 1));
+    QTRY_COMPARE(b.window.grab().toImage().pixelColor(b.buttons[1]->geometry().topLeft()),
+                 QColor(0, 255, 0));
+
+    // The same frame again asks for nothing and paints nothing.
+    QCoreApplication::processEvents();
+    const int paints = b.overlay->paintCount();
+    b.overlay->showFrame(drawFrame({{kEsc, red}, {kF1, green}, {kF2, red}}));
+    QVERIFY(b.overlay->lastRepaint().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(b.overlay->paintCount(), paints);
+}
+
+void LightingPreviewOverlayTest::clearAndKeepTakeTheOutlinesAway() {
+    for (const auto kind : {PreviewFrame::Kind::Clear, PreviewFrame::Kind::Keep}) {
+        Board b;
+        QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+        b.overlay->showFrame(drawFrame({{kEsc, colourFromRgb(255, 0, 0)}}));
+        QVERIFY(b.overlay->isVisible());
+        PreviewFrame other;
+        other.kind = kind;
+        b.overlay->showFrame(other);
+        QVERIFY(!b.overlay->isVisible());
+        QVERIFY(!b.overlay->outlineShown(kEsc));
+        const QImage shot = b.window.grab().toImage();
+        QVERIFY(shot.pixelColor(b.buttons[0]->geometry().topLeft()) != QColor(255, 0, 0));
+    }
+}
+
+void LightingPreviewOverlayTest::clicksReachTheButtonsUnderneath() {
+    Board b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    b.overlay->showFrame(drawFrame({{kEsc, colourFromRgb(255, 0, 0)}}));
+    const QPoint onRing = b.buttons[0]->geometry().topLeft() + QPoint(1, 1);
+    QCOMPARE(b.window.childAt(onRing), b.buttons[0]);
+    QSignalSpy clicked(b.buttons[0], &QPushButton::clicked);
+    QTest::mouseClick(b.window.childAt(onRing), Qt::LeftButton, {},
+                      b.buttons[0]->mapFrom(&b.window, onRing));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void LightingPreviewOverlayTest::driverDrawsOnlyWhileThePanelIsOn() {
+    Board b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    LightingPanelState panel;
+    LightingPreviewDriver driver(panel, *b.overlay, 1);
+    panel.addObserver([&driver] { driver.panelChanged(); });
+    panel.chooseMode(1);
+    panel.chooseColour(colourFromRgb(255, 0, 0));
+
+    driver.tick(); // panel off
+    QCOMPARE(driver.ticks(), 0);
+    QVERIFY(!b.overlay->isVisible());
+
+    panel.setPanelOn(true);
+    driver.tick();
+    QCOMPARE(driver.ticks(), 1);
+    QVERIFY(b.overlay->outlineShown(kEsc));
+    QVERIFY(b.overlay->outlineShown(kF2));
+    const QColor first = b.overlay->outlineColour(kEsc);
+    driver.tick();
+    QVERIFY(b.overlay->outlineColour(kEsc) != first); // the wave moves
+
+    panel.setPanelOn(false); // the outlines go at once, not on the next tick
+    QVERIFY(!b.overlay->isVisible());
+    QVERIFY(!b.overlay->outlineShown(kEsc));
+}
+
+void LightingPreviewOverlayTest::driverRestartsOnANewMode() {
+    Board b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    LightingPanelState panel;
+    LightingPreviewDriver driver(panel, *b.overlay, 1);
+    panel.addObserver([&driver] { driver.panelChanged(); });
+    panel.setPanelOn(true);
+    panel.chooseMode(14);
+    panel.chooseColour(colourFromRgb(0, 0, 255));
+    for (int i = 0; i < 3; ++i)
+        driver.tick();
+    // The script lit Esc on its first tick; it has faded by rule B since: 225, 195, 165.
+    QCOMPARE(b.overlay->outlineColour(kEsc), QColor(0, 0, 165));
+    panel.chooseMode(4);
+    panel.chooseMode(14); // the script starts over: Esc is lit afresh
+    driver.tick();
+    QCOMPARE(b.overlay->outlineColour(kEsc), QColor(0, 0, 225));
+}
+
+QTEST_MAIN(LightingPreviewOverlayTest)
+#include "LightingPreviewOverlayTest.moc"
