@@ -120,8 +120,9 @@ gone "$chooser"
 click_control "$update" UpdateDlg.ini CONTROL_UPButton
 wait_file "$work/updater-saw.log"
 check "Update starts the updater" $? "$(cat "$work/app.log")"
-first=$(head -1 "$work/updater-saw.log" 2>/dev/null)
-[ "${first:0:10}" = 040000EEEE ] && [ "${first:10}" = "$(printf '0%.0s' $(seq 118))" ]
+# The keyboard's log as the updater found it holds the boot frame (other frames the lighting
+# side sent meanwhile may stand around it).
+grep -qx "040000EEEE$(printf '0%.0s' $(seq 118))" "$work/updater-saw.log"
 check "the boot frame was sent before the updater started" $? "saw: $(cat "$work/updater-saw.log" 2>&1)"
 grep -q '^arguments 0$' "$work/updater-saw.log"
 check "the updater gets no arguments" $? "$(cat "$work/updater-saw.log" 2>&1)"
