@@ -13,6 +13,7 @@
 #include "app/ProfileDialogs.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
+#include "cli/ProgramFolder.h"
 #include "device/DeviceBridge.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "platform/ClockWatcher.h"
@@ -21,6 +22,7 @@
 #include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
 #include "platform/ProcessFinder.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/ShellOpen.h"
@@ -89,6 +91,13 @@ int CTavrixApp::run(int argc, char** argv) {
         return kExitOk;
     }
 
+    // Before the first large picture is decoded, so what start-up lets go of leaves the process.
+    platform::keepLargeAllocationsReturnable();
+    // The virtual keyboard comes up while the toolkit does; it is waited for before the
+    // device library needs it.
+    const std::string vkbdProgram = cli::executableFolder() + "/tavrix-vkbd";
+    cli::VirtualKeyboardLaunch vkbd;
+    if (line.simulate) vkbd = cli::launchVirtualKeyboard(vkbdProgram, vkbdwire::defaultSocketPath());
     // 1. The application and its settings company key.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
@@ -122,15 +131,15 @@ int CTavrixApp::run(int argc, char** argv) {
 
     CTavrixDlg window(paths, texts, settings);
     window.setSingleInstanceObjects(&lock, nullptr);
+    // The pictures decode on other threads while the keyboard side comes up.
+    window.preloadSkin();
 
     // ---- initialisation: the device library, the bridge and the presence worker
     if (line.simulate) {
         // The library picks its back-end from the environment when it initialises.
         ::setenv("TAVRIX_DEVICE", "virtual", 1);
         std::string error;
-        if (!cli::ensureVirtualKeyboard((paths.programFolder + QStringLiteral("tavrix-vkbd"))
-                                            .toStdString(),
-                                        vkbdwire::defaultSocketPath(), error))
+        if (!cli::awaitVirtualKeyboard(vkbd, vkbdProgram, vkbdwire::defaultSocketPath(), error))
             return failStart(QString::fromStdString(error), kExitFailure);
     }
     std::string libraryPath =
@@ -172,7 +181,8 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.checkKeyboardAccessOnPlug([] { return platform::unopenableKeyboardNode(); });
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
-    deviceSide.bringUp();
+    if (deviceSide.bringUp() > 0 && !line.has(CommandLine::Switch::Start))
+        window.preloadFirstOpenFaces(); // the window opens by itself once the keyboard is read
 
     // Skin pictures and the layout of every control.
     QString skinError;
@@ -187,6 +197,9 @@ int CTavrixApp::run(int argc, char** argv) {
     new UserColourWiring(window, deviceSide, panel, platform::toPath(data.folder),
                          platform::toPath(paths.skinFolder), prompts, texts);
     plugFlip(window, settings);
+
+    // What the decoders and the layout let go of goes back to the system.
+    platform::returnFreeMemory();
 
     platform::NamedEvents events;
     events.create(kNamedEventTotal);

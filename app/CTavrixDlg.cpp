@@ -6,6 +6,7 @@
 #include "base/SettingsStore.h"
 #include "platform/AutostartEntry.h"
 #include "platform/NamedEvents.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/IniFile.h"
@@ -53,6 +54,14 @@ constexpr const char* kRequiredPictures[] = {
     "main_normal.jpg", "main_over.jpg", "main_down.jpg",   "main_disable.jpg",
     "Arrow.jpg",       "main_color0.jpg", "main_color1.jpg",
 };
+enum RequiredPicture { kNormal, kOver, kDown, kDisable, kArrow, kColour0, kColour1 };
+// What the first paint shows whole: the rest is decoded when something shows it.
+constexpr const char* kFirstPaintPictures[] = {kRequiredPictures[kNormal],
+                                               kRequiredPictures[kArrow]};
+
+QString requiredPicture(RequiredPicture which) {
+    return QString::fromLatin1(kRequiredPictures[which]);
+}
 
 bool isArrowKey(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
@@ -68,11 +77,17 @@ bool isEnterOrEscape(int key) {
 CTavrixDlg::CTavrixDlg(platform::ProgramPaths paths, LanguageTexts& texts,
                        SettingsStore& settings, QWidget* parent)
     : CBaseDialog(paths.mainSkinFile, parent), paths_(std::move(paths)), texts_(texts),
-      settings_(settings) {
+      settings_(settings), skinPictures_(skinFolder()) {
     // The window carries no taskbar entry while hidden; openWindow gives it one.
     setTaskbarEntry(false);
     setProperty("tavrixWindowTag", QVariant::fromValue<quint32>(kMainWindowTag));
     busyTimer_.setInterval(kBusyStepMs);
+    busyShowTimer_.setSingleShot(true);
+    busyShowTimer_.setInterval(kBusyDelayMs);
+    connect(&busyShowTimer_, &QTimer::timeout, this, [this] { showBusy(true); });
+    busyHideTimer_.setSingleShot(true);
+    busyHideTimer_.setInterval(kBusyDelayMs);
+    connect(&busyHideTimer_, &QTimer::timeout, this, [this] { showBusy(false); });
     connect(&busyTimer_, &QTimer::timeout, this, &CTavrixDlg::stepBusy);
     lightingTimer_.setSingleShot(true);
     lightingTimer_.setInterval(0);
@@ -108,8 +123,13 @@ void CTavrixDlg::buildTables() {
     messages_.addTagged(kMsgInit, kTagInit, [this](auto, auto) { onInit(); });
     messages_.addTagged(kMsgOpen, kTagOpen, [this](auto, auto) { runCommand(kCmdTrayOpen); });
     messages_.addTagged(kMsgKill, kTagKill, [this](auto, auto) { runCommand(kCmdTrayExit); });
+    // The reload itself ran on the presence worker, which waits here until the window has
+    // shown it: the queued redraws of the reload came before this message, and the tray icon
+    // and the automatic open come after it.
     messages_.addTagged(kMsgProfiles, kTagProfiles, [this](auto, auto) {
-        if (services_.reloadProfiles) services_.reloadProfiles();
+        qCInfo(lcApp) << "profiles shown";
+        if (services_.profilesReloaded) services_.profilesReloaded();
+        emit profilesReloaded();
     });
     messages_.addUntagged(kMsgKeyboardGone, [this](auto, auto) { onKeyboardGone(); });
     // The bank redraw belongs to the key buttons; they replace this row.
@@ -179,8 +199,40 @@ void CTavrixDlg::sendMessage(std::uint32_t message, std::uint64_t wParam, std::i
 
 // ---- layout -----------------------------------------------------------------------------------
 
+void CTavrixDlg::preloadSkin() {
+    const ScreenPictures screen =
+        readScreenPictures(CIniFile(platform::toPath(paths_.mainSkinFile)), "");
+    const std::string names[] = {screen.main, screen.mask};
+    for (const std::string& name : names)
+        if (!name.empty()) {
+            const char* n[] = {name.c_str()};
+            skinPictures_.preload(n);
+        }
+    skinPictures_.preload(kFirstPaintPictures);
+}
+
+void CTavrixDlg::preloadFirstOpenFaces() {
+    const char* faces[] = {kRequiredPictures[kDisable], kRequiredPictures[kColour1]};
+    skinPictures_.preload(faces);
+}
+
 bool CTavrixDlg::initDialog(QString& error) {
-    if (!initSkin()) {
+    // Every picture must be readable now, even those decoded later, so a broken skin stops
+    // the start-up instead of leaving a blank button when it is first pointed at.
+    if (!skinPictures_.check(kRequiredPictures, error)) return false;
+    const ScreenPictures screen =
+        readScreenPictures(CIniFile(platform::toPath(paths_.mainSkinFile)), "");
+    const QString mainName = QString::fromStdString(screen.main);
+    const QString maskName = QString::fromStdString(screen.mask);
+    const QImage background = mainName.isEmpty() ? QImage() : skinPictures_.image(mainName);
+    const bool skinned =
+        !background.isNull() &&
+        setSkinPictures(background, maskName == mainName
+                                        ? background
+                                        : skinPictures_.image(maskName));
+    // The outline is made; the mask picture itself is not needed any more.
+    if (maskName != mainName) skinPictures_.release(maskName);
+    if (!skinned) {
         error = QStringLiteral("cannot load the main window picture or its mask named in %1")
                     .arg(paths_.mainSkinFile);
         return false;
@@ -205,18 +257,20 @@ bool CTavrixDlg::initDialog(QString& error) {
 
 bool CTavrixDlg::layOutControls(QString& error) {
     QPixmap loaded[std::size(kRequiredPictures)];
-    for (std::size_t i = 0; i < std::size(kRequiredPictures); ++i) {
-        const QImage image = loadSkinPicture(QString::fromLatin1(kRequiredPictures[i]));
+    for (RequiredPicture which : {kNormal, kArrow}) {
+        const QImage image = skinPictures_.image(requiredPicture(which));
         if (image.isNull()) {
             error = QStringLiteral("cannot load the skin picture %1")
-                        .arg(skinFolder() + QLatin1Char('/') +
-                             QString::fromLatin1(kRequiredPictures[i]));
+                        .arg(skinFolder() + QLatin1Char('/') + requiredPicture(which));
             return false;
         }
-        loaded[i] = QPixmap::fromImage(image);
+        loaded[which] = QPixmap::fromImage(image);
     }
-    pictures_ = ButtonPictures{loaded[0], loaded[1], loaded[2], loaded[3], loaded[6]};
-    const QPixmap& arrow = loaded[4];
+    // Until a person points at a button, hover and pressed show the normal face. The disabled
+    // and chosen faces are cut out for each button when it first shows one (cutFace).
+    pictures_ = ButtonPictures{loaded[kNormal], loaded[kNormal], loaded[kNormal], QPixmap(),
+                               QPixmap()};
+    const QPixmap& arrow = loaded[kArrow];
     const CIniFile layout(platform::toPath(paths_.mainSkinFile));
     auto bitmap = [this](const char* name) {
         return QPixmap::fromImage(loadSkinPicture(QString::fromLatin1(name)));
@@ -580,6 +634,8 @@ void CTavrixDlg::showEvent(QShowEvent* event) {
 void CTavrixDlg::hideEvent(QHideEvent* event) {
     // Hidden, the window does no work of its own: the preview tick only runs while it shows.
     previewTimer_.stop();
+    // Nobody points at a hidden window: its hover and pressed faces go until it shows again.
+    if (initDone_ && !isMinimized()) dropInteractionFaces();
     if (initDone_) qCInfo(lcApp) << "window hidden";
     CBaseDialog::hideEvent(event);
 }
@@ -616,6 +672,21 @@ void CTavrixDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CTavrixDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A button about to show its disabled or chosen face for the first time: cut it out.
+    if (event->type() == QEvent::Paint) {
+        auto* button = qobject_cast<CPngButton*>(watched);
+        if (!button || !isSkinButton(*button) || !isAncestorOf(button)) return false;
+        const ButtonFace face = button->currentFace();
+        if (face == ButtonFace::Disabled || face == ButtonFace::Chosen) cutFace(*button, face);
+        return false;
+    }
+    // The pointer on one of the window's buttons: the hover and pressed faces are due.
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseButtonPress) &&
+        !interactionFaces_ && !shuttingDown_) {
+        auto* button = qobject_cast<CPngButton*>(watched);
+        if (button && isAncestorOf(button)) loadInteractionFaces();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -628,6 +699,73 @@ bool CTavrixDlg::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+// ---- faces decoded on demand ---------------------------------------------------------------------
+
+bool CTavrixDlg::isSkinButton(const CPngButton& button) const {
+    return button.images().normal.cacheKey() == pictures_.normal.cacheKey();
+}
+
+void CTavrixDlg::setFacesOfSkinButtons(const ButtonPictures& old) {
+    // Only buttons that show the window's own picture set: a button another part gave
+    // pictures of its own keeps them. The faces cut out for a button stay.
+    for (CPngButton* b : findChildren<CPngButton*>()) {
+        ButtonPictures faces = b->images();
+        if (faces.normal.cacheKey() != old.normal.cacheKey() ||
+            faces.hover.cacheKey() != old.hover.cacheKey())
+            continue;
+        faces.hover = pictures_.hover;
+        faces.pressed = pictures_.pressed;
+        b->setImages(faces, b->isVisible());
+    }
+}
+
+void CTavrixDlg::cutFace(CPngButton& button, ButtonFace face) {
+    const bool disabled = face == ButtonFace::Disabled;
+    ButtonPictures faces = button.images();
+    QPixmap& slot = disabled ? faces.disabled : faces.chosen;
+    if (!slot.isNull()) return;
+    const QString name = requiredPicture(disabled ? kDisable : kColour1);
+    const QImage full = skinPictures_.image(name);
+    if (full.isNull()) return; // checked at start: gone since; the background shows
+    slot = QPixmap::fromImage(full.copy(QRect(button.imageOffset(), button.size())));
+    button.setImages(faces, false);
+    qCDebug(lcApp) << "cut" << name << "for" << button.objectName();
+    // Every button painted in this pass gets its cut from the same decode; then it goes.
+    if (!releaseScheduled_.contains(name)) {
+        releaseScheduled_.insert(name);
+        QTimer::singleShot(0, this, [this, name] {
+            releaseScheduled_.remove(name);
+            skinPictures_.release(name);
+            platform::returnFreeMemory();
+        });
+    }
+}
+
+void CTavrixDlg::loadInteractionFaces() {
+    const QImage over = skinPictures_.image(requiredPicture(kOver));
+    const QImage down = skinPictures_.image(requiredPicture(kDown));
+    if (over.isNull() || down.isNull()) return; // checked at start: gone since; keep normal
+    const ButtonPictures old = pictures_;
+    pictures_.hover = QPixmap::fromImage(over);
+    pictures_.pressed = QPixmap::fromImage(down);
+    interactionFaces_ = true;
+    setFacesOfSkinButtons(old);
+    qCInfo(lcApp) << "hover and pressed faces loaded";
+}
+
+void CTavrixDlg::dropInteractionFaces() {
+    if (!interactionFaces_) return;
+    const ButtonPictures old = pictures_;
+    pictures_.hover = pictures_.normal;
+    pictures_.pressed = pictures_.normal;
+    interactionFaces_ = false;
+    setFacesOfSkinButtons(old);
+    skinPictures_.release(requiredPicture(kOver));
+    skinPictures_.release(requiredPicture(kDown));
+    platform::returnFreeMemory();
+    qCInfo(lcApp) << "hover and pressed faces dropped";
+}
+
 // ---- Apply and the busy indicator ---------------------------------------------------------------
 
 void CTavrixDlg::setApplyEnabled(bool on) {
@@ -638,14 +776,11 @@ void CTavrixDlg::setApplyEnabled(bool on) {
 void CTavrixDlg::applyChanges() {
     if (applyRunning_) return; // one Apply at a time; the running one sends the same data
     applyRunning_ = true;
-    showBusy(true);
+    beginBusy();
     auto finish = [this](bool stillPending) {
         applyRunning_ = false;
         setApplyEnabled(stillPending);
-        // Visible a moment after the send, so even a quick Apply shows it happened.
-        QTimer::singleShot(100, this, [this] {
-            if (!applyRunning_) showBusy(false);
-        });
+        endBusy();
         qCInfo(lcApp) << "apply finished, pending" << stillPending;
         emit applyFinished(stillPending);
     };
@@ -659,6 +794,21 @@ void CTavrixDlg::applyChanges() {
         QMetaObject::invokeMethod(this, [finish, stillPending] { finish(stillPending); },
                                   Qt::QueuedConnection);
     });
+}
+
+void CTavrixDlg::beginBusy() {
+    if (busyDepth_++ > 0) return;
+    busyHideTimer_.stop();
+    if (!busyShown()) busyShowTimer_.start();
+}
+
+void CTavrixDlg::endBusy() {
+    if (busyDepth_ == 0 || --busyDepth_ > 0) return;
+    if (busyShowTimer_.isActive()) {
+        busyShowTimer_.stop(); // over before it was due: nothing flickers
+        return;
+    }
+    if (busyShown()) busyHideTimer_.start();
 }
 
 void CTavrixDlg::showBusy(bool on) {
@@ -743,6 +893,8 @@ void CTavrixDlg::shutDown() {
     setApplyEnabled(false);
     if (services_.releaseStore) services_.releaseStore();
     busyTimer_.stop();
+    busyShowTimer_.stop();
+    busyHideTimer_.stop();
     lightingTimer_.stop();
     previewTimer_.stop();
     done(QDialog::Rejected);

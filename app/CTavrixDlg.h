@@ -11,12 +11,14 @@
 #include "app/CAboutDlg.h"
 #include "app/MainControls.h"
 #include "app/MessageDispatch.h"
+#include "app/SkinPictureSet.h"
 #include "platform/ProgramPaths.h"
 #include "ui/widgets/CBaseDialog.h"
 #include "ui/widgets/CPngButton.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -50,8 +52,9 @@ struct MainWindowServices {
     std::function<void(std::function<void(bool stillPending)> done)> apply;
     // INIT has been handled: the presence worker may reach the window now.
     std::function<void()> initDone;
-    // PROF: reload the configuration from the keyboard.
-    std::function<void()> reloadProfiles;
+    // PROF: the presence worker has reloaded the configuration from the keyboard (off this
+    // thread: the reload waits for the keyboard); every redraw it queued has run by now.
+    std::function<void()> profilesReloaded;
     // Timer 1051: read the lighting again and rebuild the panel.
     std::function<void()> reloadLighting;
     // Timer 1052: one preview tick while the panel is on.
@@ -72,6 +75,16 @@ public:
     // Lays out every control from the skin and reads the settings the window keeps. False, with
     // `error` naming what is missing, when a skin picture cannot be loaded.
     bool initDialog(QString& error);
+    // Starts decoding the pictures of the first paint in the background; initDialog takes
+    // them over. Optional: without it initDialog decodes them itself.
+    void preloadSkin();
+    // The window is about to open by itself: the disabled and chosen faces of its first paint
+    // decode in the background too (they are let go once cut out).
+    void preloadFirstOpenFaces();
+    // The hover and pressed faces are decoded when a person first points at a button, and
+    // dropped again while the window is hidden.
+    bool interactionFacesLoaded() const { return interactionFaces_; }
+    SkinPictureSet& skinPictures() { return skinPictures_; }
 
     void setServices(MainWindowServices services) { services_ = std::move(services); }
     // Objects shutDown closes; owned by the application, which outlives the window.
@@ -105,6 +118,14 @@ public:
     CAboutDlg* aboutDialog() const { return about_; }
     bool timerRunning(int timerId) const;
     bool busyShown() const;
+    // The indicator will show when the delay ends (an Apply is running and has not ended yet).
+    bool busyDue() const { return busyShowTimer_.isActive(); }
+    // The sends have ended; the shown indicator hides when the delay ends.
+    bool busyEnding() const { return busyHideTimer_.isActive(); }
+    // Something is sending: show the indicator once this lasts kBusyDelayMs. Calls nest: Apply
+    // begins one itself and the send on the device worker another.
+    void beginBusy();
+    void endBusy();
     int busyStep() const { return busyStep_; }
     QWidget* control(int id) const;
     CPngButton* keyButton(int id) const;
@@ -133,6 +154,9 @@ public:
 
 signals:
     void trayIconChanged(int icon);
+    // PROF handled: the reloaded configuration is on screen; parts that draw from the store
+    // redraw here.
+    void profilesReloaded();
     void applyFinished(bool stillPending);
     // The window's texts were set from the current language (start-up and LANG); the key
     // tooltips and the lighting panel's mode names follow.
@@ -148,6 +172,11 @@ protected:
 
 private:
     void buildTables();
+    void loadInteractionFaces();
+    void dropInteractionFaces();
+    void setFacesOfSkinButtons(const ButtonPictures& old);
+    bool isSkinButton(const CPngButton& button) const;
+    void cutFace(CPngButton& button, ButtonFace face);
     bool layOutControls(QString& error);
     void applyLanguage();
     void onInit();
@@ -176,6 +205,9 @@ private:
     std::map<int, QWidget*> controls_;
     std::map<int, CPngButton*> keys_;
     ButtonPictures pictures_;
+    SkinPictureSet skinPictures_;
+    bool interactionFaces_ = false;
+    QSet<QString> releaseScheduled_;
 
     std::atomic<bool> initDone_{false};
     bool pending_ = false;
@@ -192,6 +224,9 @@ private:
     QPointer<CAboutDlg> about_;
     QPointer<QMessageBox> accessPrompt_;
     QTimer busyTimer_;    // 1050
+    QTimer busyShowTimer_;
+    QTimer busyHideTimer_;
+    int busyDepth_ = 0;
     QTimer lightingTimer_; // 1051
     QTimer previewTimer_; // 1052
     int busyStep_ = 0;

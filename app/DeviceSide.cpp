@@ -14,10 +14,18 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <cstdio>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include <filesystem>
 
 namespace tavrix::app {
+
+namespace {
+// How often a worker waiting for the window looks whether the window is going away.
+constexpr int kWindowWaitStepMs = 50;
+} // namespace
 
 DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
                        Prompts& prompts, const TextLookup& texts, std::string dataFolder)
@@ -32,6 +40,7 @@ DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
         store_, pending_,
         ProfileDevice{*bridge_, *activeProfile_, [this] { return presence_.reference(); }},
         *this, prompts, texts, std::move(dataFolder));
+    profiles_->setApplyListener(this);
     keys_ = std::make_unique<MainKeySelection>(window_, store_, keyClickTargets_, prompts, texts,
                                                [this] { pending_.set(); });
     // The Apply button and the pending flag are one state; the model owns it.
@@ -67,6 +76,23 @@ void DeviceSide::checkKeyboardAccessOnPlug(
             }
         });
     });
+}
+
+void DeviceSide::sendToWindow(std::uint32_t message, std::uint64_t wParam) {
+    if (closing_) return;
+    auto handled = std::make_shared<std::promise<void>>();
+    std::future<void> done = handled->get_future();
+    QMetaObject::invokeMethod(
+        &window_,
+        [w = &window_, handled, message, wParam] {
+            w->handleMessage(message, wParam, 0);
+            handled->set_value();
+        },
+        Qt::QueuedConnection);
+    // The window ends its event loop only after close(): look at that while waiting.
+    while (done.wait_for(std::chrono::milliseconds(kWindowWaitStepMs)) !=
+           std::future_status::ready)
+        if (closing_) return;
 }
 
 int DeviceSide::bringUp() {
@@ -191,13 +217,14 @@ void DeviceSide::keyboardDataAvailable() {
     // only gets the redraws.
     const int active = profiles_->handleProf();
     qCInfo(lcApp, "profiles reloaded, active profile %d", active);
+    // Then PROF: the window shows the result before the tray icon and the automatic open.
+    sendToWindow(kMsgProfiles, kTagProfiles);
     runWhenPresent();
 }
 
 void DeviceSide::keyboardGone() {
     qCInfo(lcApp) << "keyboard gone";
-    if (closing_) return;
-    window_.sendMessage(kMsgKeyboardGone);
+    sendToWindow(kMsgKeyboardGone);
 }
 
 void DeviceSide::hideWindow() {
@@ -230,6 +257,23 @@ void DeviceSide::notice(std::string_view languageKey) {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     });
+}
+
+// ---- ApplyListener ------------------------------------------------------------------------------
+
+void DeviceSide::busyStarted() {
+    queue([w = &window_] { w->beginBusy(); });
+}
+
+void DeviceSide::busyStopped() {
+    queue([w = &window_] { w->endBusy(); });
+}
+
+void DeviceSide::applyFinished(device::ApplyResult result) {
+    qCInfo(lcApp, "apply sent: %s",
+           result == device::ApplyResult::Applied  ? "applied"
+           : result == device::ApplyResult::Failed ? "failed, still pending"
+                                                   : "nothing pending");
 }
 
 // ---- ProfileWindow ----------------------------------------------------------------------------

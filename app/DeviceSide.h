@@ -42,7 +42,9 @@ class LightingModel;
 
 namespace tavrix::app {
 
-class DeviceSide final : public device::PresenceHost, public ProfileWindow {
+class DeviceSide final : public device::PresenceHost,
+                         public ProfileWindow,
+                         public device::ApplyListener {
 public:
     DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library, Prompts& prompts,
                const TextLookup& texts, std::string dataFolder);
@@ -131,6 +133,12 @@ public:
     void lightingChanged() override;
     void notice(std::string_view languageKey) override;
 
+    // ---- device::ApplyListener (device worker): every Apply, also the one a profile switch
+    // runs after its question, shows the window's busy indicator.
+    void busyStarted() override;
+    void busyStopped() override;
+    void applyFinished(device::ApplyResult result) override;
+
     // ---- ProfileWindow (device worker and presence worker)
     bool editorOpen() const override { return Tavrix_DlgComposite::openCount() > 0; }
     bool managerHasUnappliedChanges() const override {
@@ -149,6 +157,9 @@ private:
     // Runs `f` on the window's thread later (never waits).
     template <typename F>
     void queue(F f);
+    // Runs the window's handler of `message` and waits for it, unless the window is going
+    // away: then it stops waiting, so a worker never hangs the program's end.
+    void sendToWindow(std::uint32_t message, std::uint64_t wParam = 0);
     bool panelSwitchStored() const;
     void readLightingNow();
 

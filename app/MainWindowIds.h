@@ -88,6 +88,9 @@ inline constexpr int kTimerBusy = 1050;        // busy indicator picture step
 inline constexpr int kTimerLighting = 1051;    // lighting re-read, one shot
 inline constexpr int kTimerPreview = 1052;     // lighting preview tick
 inline constexpr int kBusyStepMs = 50;
+// The busy indicator shows only for an Apply that lasts longer than this, and stays this long
+// after the send ends, so it neither flickers on a quick Apply nor vanishes the moment it came.
+inline constexpr int kBusyDelayMs = 100;
 inline constexpr int kPreviewFirstMs = 100;
 inline constexpr int kPreviewStepMs = 50;
 inline constexpr int kBusyPictureCount = 10; // jdt1.bmp .. jdt10.bmp

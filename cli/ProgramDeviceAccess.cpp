@@ -33,13 +33,17 @@ bool answers(const std::string& socketPath) {
 
 } // namespace
 
-bool ensureVirtualKeyboard(const std::string& program, const std::string& socketPath,
-                           std::string& error) {
-    if (!vkbdwire::socketFolderTrusted(socketPath, error)) return false;
-    if (answers(socketPath)) return true;
+VirtualKeyboardLaunch launchVirtualKeyboard(const std::string& program,
+                                            const std::string& socketPath) {
+    VirtualKeyboardLaunch launch;
+    if (!vkbdwire::socketFolderTrusted(socketPath, launch.error)) return launch;
+    if (answers(socketPath)) {
+        launch.answered = true;
+        return launch;
+    }
     if (::access(program.c_str(), X_OK) != 0) {
-        error = "cannot start the virtual keyboard: " + program + " not found";
-        return false;
+        launch.error = "cannot start the virtual keyboard: " + program + " not found";
+        return launch;
     }
 
     posix_spawn_file_actions_t actions;
@@ -59,15 +63,25 @@ bool ensureVirtualKeyboard(const std::string& program, const std::string& socket
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
-        error = "cannot start " + program + ": " + std::strerror(spawned);
+        launch.error = "cannot start " + program + ": " + std::strerror(spawned);
+        return launch;
+    }
+    launch.pid = pid;
+    return launch;
+}
+
+bool awaitVirtualKeyboard(const VirtualKeyboardLaunch& launch, const std::string& program,
+                          const std::string& socketPath, std::string& error) {
+    if (launch.answered) return true;
+    if (launch.pid < 0) {
+        error = launch.error;
         return false;
     }
-
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (answers(socketPath)) return true;
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
+        if (::waitpid(launch.pid, &status, WNOHANG) == launch.pid) {
             error = "the virtual keyboard stopped at once (run '" + program + " serve --socket " +
                     socketPath + "' to see why)";
             return false;
@@ -76,6 +90,12 @@ bool ensureVirtualKeyboard(const std::string& program, const std::string& socket
     }
     error = "the virtual keyboard started but does not answer on " + socketPath;
     return false;
+}
+
+bool ensureVirtualKeyboard(const std::string& program, const std::string& socketPath,
+                           std::string& error) {
+    return awaitVirtualKeyboard(launchVirtualKeyboard(program, socketPath), program, socketPath,
+                                error);
 }
 
 const device::DeviceLibrary* ProgramDeviceAccess::open(const GlobalOptions& options,

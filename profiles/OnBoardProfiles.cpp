@@ -1,5 +1,6 @@
 #include "profiles/OnBoardProfiles.h"
 
+#include "base/AtomicFile.h"
 #include "base/Prompts.h"
 #include "base/TextLookup.h"
 #include "profiles/PendingChanges.h"
@@ -8,8 +9,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace tavrix {
 
@@ -189,8 +193,30 @@ bool OnBoardProfiles::saveAndSend() {
     std::lock_guard lock(store_.lock);
     // Edits are made under the store lock, so this count matches the copy the send takes.
     sendGeneration_ = pending_.generation();
-    const int saved = tavrix::saveProfileCache(store_, false, cachePath);
+    // The cache's bytes are taken now, from the store the send takes too; writing them (a
+    // flush to the disk) runs beside the send instead of before it, so Apply waits for the
+    // slower of the two rather than for both. Like saveProfileCache, only an existing cache
+    // file is rewritten.
+    std::error_code error;
+    std::optional<std::vector<std::uint8_t>> image;
+    if (std::filesystem::is_regular_file(cachePath, error)) {
+        try {
+            image = buildProfileImage(store_.content);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    auto writeCache = [&image, &cachePath] {
+        return image && writeFileBytesAtomically(cachePath, *image) ? 1 : 0;
+    };
+    std::future<int> written;
+    try {
+        written = std::async(std::launch::async, writeCache);
+    } catch (const std::system_error&) {
+        // No thread to spare: write it first, as before.
+    }
+    const int savedFirst = written.valid() ? 0 : writeCache();
     const int sent = sendToKeyboard(store_, false, device_.bridge, info, matrix, prompts_, texts_);
+    const int saved = written.valid() ? written.get() : savedFirst;
     return saved == 1 && sent == 1;
 }
 

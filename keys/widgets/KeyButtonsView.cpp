@@ -17,7 +17,8 @@ constexpr const char* kBankTileKeys[2] = {"LOCK_AB0", "LOCK_AB1"};
 KeyButtonsView::KeyButtonsView(Window window, const QString& skinFolder,
                                const QString& mainSkinFile, const TextLookup& texts)
     : window_(std::move(window)), texts_(texts),
-      unmarkedPath_(QDir(skinFolder).filePath(QStringLiteral("main_color0.jpg"))) {
+      unmarkedPath_(QDir(skinFolder).filePath(QStringLiteral("main_color0.jpg"))),
+      markedPath_(QDir(skinFolder).filePath(QStringLiteral("main_color1.jpg"))) {
     const CIniFile layout(mainSkinFile.toStdString());
     for (int b = 0; b < 2; ++b)
         bankTiles_[b] = layoutSplitButton(layout, kSkinButtonSection, "LOCK_AB",
@@ -38,8 +39,10 @@ void KeyButtonsView::showMark(int buttonId, bool switchMode, bool marked) {
     // is used, not by every run of the program.
     if (switchMode && unmarked_.isNull())
         unmarked_ = QPixmap::fromImage(loadSkinImage(unmarkedPath_));
-    // The marked picture is the chosen one: a lit dot on the key.
-    b->setKeyDisplayImages(unmarked_, b->images().chosen, switchMode, marked);
+    // The marked picture is the chosen one: a lit dot on the key. The whole picture, not the
+    // key's chosen face: the window cuts that out only when the key first shows it.
+    if (switchMode && marked_.isNull()) marked_ = QPixmap::fromImage(loadSkinImage(markedPath_));
+    b->setKeyDisplayImages(unmarked_, marked_, switchMode, marked);
 }
 
 void KeyButtonsView::showHighlighted(int buttonId, bool on) {

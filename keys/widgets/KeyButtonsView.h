@@ -24,7 +24,8 @@ public:
         std::function<void()> enableApply;
         std::function<void()> runApply;
     };
-    // The unmarked keys' picture is the skin folder's main_color0.jpg; the bank indicator's
+    // The unmarked keys' picture is the skin folder's main_color0.jpg, the marked keys'
+    // main_color1.jpg; the bank indicator's
     // two tiles are the layout file's LOCK_AB0 / LOCK_AB1 on the sprite sheet it shows.
     KeyButtonsView(Window window, const QString& skinFolder, const QString& mainSkinFile,
                    const TextLookup& texts);
@@ -42,6 +43,8 @@ private:
     const TextLookup& texts_;
     QString unmarkedPath_;
     QPixmap unmarked_; // loaded on first use
+    QString markedPath_;
+    QPixmap marked_; // loaded on first use
     SplitButtonLayout bankTiles_[2];
     // The usual pictures of a highlighted key, given back when its dialog closes.
     std::map<int, ButtonPictures> highlighted_;

@@ -194,9 +194,10 @@ void CPngButton::paintEvent(QPaintEvent*) {
     // The part of the full-window picture under this button, so the button lines up with the
     // window's background to the pixel.
     const qreal dpr = picture.devicePixelRatio();
+    // A picture of the button's own size is its face already cut out of the full-window one.
+    const QPointF source = picture.size() == size() * dpr ? QPointF() : QPointF(m_offset) * dpr;
     if (!picture.isNull())
-        painter.drawPixmap(QPointF(0, 0), picture,
-                           QRectF(QPointF(m_offset) * dpr, QSizeF(size()) * dpr));
+        painter.drawPixmap(QPointF(0, 0), picture, QRectF(source, QSizeF(size()) * dpr));
 
     if (m_outlineOn) {
         QPen pen(m_outlineColour, kOutlinePenWidth);

@@ -40,7 +40,8 @@ TextColourRole textColourRoleOf(ButtonFace face);
 // on clamps it into 0..100, switching it off keeps what the caller gave.
 int storedOutlineLevel(int level, bool on);
 
-// One full-window picture per state.
+// One full-window picture per state; a picture of the button's own size is that state's face
+// already cut out (drawn without the offset).
 struct ButtonPictures {
     QPixmap normal;
     QPixmap hover;

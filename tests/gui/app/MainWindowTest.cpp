@@ -19,7 +19,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 
 using namespace tavrix;
@@ -85,6 +88,9 @@ private slots:
     void clockChangeRunsApply();
     void applyShowsTheBusyIndicatorWhileItRuns();
     void applyWithoutPendingChangesSendsNothing();
+    void aQuickApplyNeverShowsTheIndicator();
+    void nestedBusyNoticesKeepTheIndicatorUntilTheLast();
+    void profHandledOnTheWindowWhileTheWorkerWaits();
     void trayIconChoice_data();
     void trayIconChoice();
     void previewTimerRunsOnlyWhileShown();
@@ -300,7 +306,10 @@ void MainWindowTest::applyShowsTheBusyIndicatorWhileItRuns() {
     QSignalSpy finished(f.window.get(), &CTavrixDlg::applyFinished);
     f.window->runCommand(kIdApply);
     QVERIFY(pendingDone);
-    QVERIFY(f.window->busyShown());
+    // Not at once: only an Apply that lasts shows the indicator.
+    QVERIFY(!f.window->busyShown());
+    QVERIFY(f.window->busyDue());
+    QTRY_VERIFY(f.window->busyShown());
     QVERIFY(f.window->timerRunning(kTimerBusy));
     // The pictures step while the send runs.
     QTRY_VERIFY(f.window->busyStep() >= 2);
@@ -332,6 +341,72 @@ void MainWindowTest::applyWithoutPendingChangesSendsNothing() {
     f.window->runCommand(kIdApply);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(applies, 0);
+}
+
+void MainWindowTest::aQuickApplyNeverShowsTheIndicator() {
+    Fixture f;
+    QVERIFY(f.start());
+    MainWindowServices s;
+    s.apply = [](std::function<void(bool)> done) { done(false); };
+    f.window->setServices(s);
+    f.window->setApplyEnabled(true);
+    QSignalSpy finished(f.window.get(), &CTavrixDlg::applyFinished);
+    f.window->runCommand(kIdApply);
+    QVERIFY(f.window->busyDue());
+    // Only the queued end of the send runs: no timer can fire in between.
+    QCoreApplication::sendPostedEvents(f.window.get());
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!f.window->busyDue());
+    QVERIFY(!f.window->busyShown());
+    QVERIFY(!f.window->timerRunning(kTimerBusy));
+}
+
+void MainWindowTest::nestedBusyNoticesKeepTheIndicatorUntilTheLast() {
+    Fixture f;
+    QVERIFY(f.start());
+    // The window's Apply and the send on the device worker each report; so does an Apply a
+    // profile switch runs with no button pressed.
+    f.window->beginBusy();
+    f.window->beginBusy();
+    QTRY_VERIFY(f.window->busyShown());
+    f.window->endBusy();
+    QVERIFY(f.window->busyShown());
+    QVERIFY(!f.window->busyEnding());
+    f.window->endBusy();
+    QVERIFY(f.window->busyEnding());
+    QTRY_VERIFY(!f.window->busyShown());
+    QVERIFY(!f.window->timerRunning(kTimerBusy));
+    // An end without a beginning changes nothing.
+    f.window->endBusy();
+    f.window->beginBusy();
+    QVERIFY(f.window->busyDue());
+    f.window->endBusy();
+    QVERIFY(!f.window->busyDue());
+}
+
+void MainWindowTest::profHandledOnTheWindowWhileTheWorkerWaits() {
+    Fixture f;
+    QVERIFY(f.start());
+    std::atomic<bool> handledOnWindow{false};
+    MainWindowServices s;
+    s.profilesReloaded = [&handledOnWindow, w = f.window.get()] {
+        handledOnWindow = QThread::currentThread() == w->thread();
+    };
+    f.window->setServices(s);
+    QSignalSpy shown(f.window.get(), &CTavrixDlg::profilesReloaded);
+    // A wrong tag is ignored.
+    QCOMPARE(f.window->handleMessage(kMsgProfiles, kTagOpen, 0), DispatchResult::WrongTag);
+    QCOMPARE(shown.count(), 0);
+    // The presence worker sends PROF after its reload and waits until the window handled it.
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        f.window->sendMessage(kMsgProfiles, kTagProfiles);
+        returned = true;
+    });
+    QTRY_VERIFY(returned.load());
+    worker.join();
+    QCOMPARE(shown.count(), 1);
+    QVERIFY(handledOnWindow.load());
 }
 
 void MainWindowTest::trayIconChoice_data() {

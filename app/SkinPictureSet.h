@@ -1,0 +1,50 @@
+// The main window's skin pictures, decoded once each, off the window's thread where possible,
+// and kept only while something shows them.
+//
+// Each picture is a full-window JPEG; decoded it costs about 3.5 MiB and 15 ms. The window
+// needs some of them for its first paint (the background, which is also the normal face of
+// every button, the disabled and the chosen faces) and others only when a person points at a
+// button (hover and pressed) or a later mode asks for them. So:
+//   - check() reads only the headers of every picture: a missing or unreadable picture still
+//     stops the start-up, without paying for the decode of pictures nobody looks at yet;
+//   - preload() starts decoding on worker threads while the device library comes up;
+//   - image() hands a picture over, waiting for its decode or decoding it now;
+//   - release() forgets one, so hidden the program holds only what its window needs.
+// Every method is called from the window's thread; only the decoding runs elsewhere.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <future>
+#include <span>
+
+namespace tavrix::app {
+
+class SkinPictureSet {
+public:
+    explicit SkinPictureSet(QString skinFolder);
+    ~SkinPictureSet();
+    SkinPictureSet(const SkinPictureSet&) = delete;
+    SkinPictureSet& operator=(const SkinPictureSet&) = delete;
+
+    // True when every name is a picture the decoder can read (header only). Otherwise false,
+    // with `error` naming the first one that is not.
+    bool check(std::span<const char* const> names, QString& error) const;
+    // Starts decoding `names` in the background; a name already decoded or on its way is left.
+    void preload(std::span<const char* const> names);
+    // The picture, decoded once; a null image when it cannot be decoded.
+    QImage image(const QString& name);
+    // Forgets the decoded picture; the next image() decodes it again.
+    void release(const QString& name);
+    bool holds(const QString& name) const;
+
+private:
+    QString pathOf(const QString& name) const;
+
+    QString folder_;
+    QHash<QString, QImage> decoded_;
+    QHash<QString, std::shared_future<QImage>> pending_;
+};
+
+} // namespace tavrix::app
