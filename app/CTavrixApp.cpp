@@ -10,6 +10,7 @@
 #include "app/LightingWiring.h"
 #include "app/UserColourWiring.h"
 #include "app/MainComposite.h"
+#include "app/ProfileDialogs.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "cli/ProgramFolder.h"
@@ -67,6 +68,14 @@ Handover handOver(const platform::ProgramPaths& paths, int which) {
     return Handover::Done;
 }
 
+// Sends command 32780 to the running copy: 0 when it took it, else a failure named on stderr.
+int askRunningCopyForUpdate() {
+    const platform::InstanceFrame frame{kMsgCommand, kCmdUpdateDialog, 0};
+    if (platform::sendToRunningInstance(frame)) return kExitOk;
+    std::fprintf(stderr, "tavrix: the running copy did not take the update command\n");
+    return kExitFailure;
+}
+
 } // namespace
 
 int CTavrixApp::run(int argc, char** argv) {
@@ -110,6 +119,8 @@ int CTavrixApp::run(int argc, char** argv) {
     switch (lock.tryLock()) {
     case platform::SingleInstanceLock::Result::Acquired: channel.listen(lock); break;
     case platform::SingleInstanceLock::Result::HeldByOther:
+        // "/Update" hands the running copy its update command instead of OPEN.
+        if (line.update) return askRunningCopyForUpdate();
         if (handOver(paths, 0) == Handover::Done) return kExitOk;
         break; // the process list is unreadable: run without owning the lock
     case platform::SingleInstanceLock::Result::Unavailable: break;
@@ -151,6 +162,7 @@ int CTavrixApp::run(int argc, char** argv) {
     MainComposite composite(window, deviceSide, prompts, texts, settings);
     composite.attach();
     MainWindowPreview preview(window, deviceSide.lightingPanel());
+    auto dialogs = std::make_unique<ProfileDialogs>(window, deviceSide, paths, settings, texts);
     MainWindowServices services = deviceSide.services();
     // The assignment dialog closes (and lets go of the keyboard) with the other child dialogs.
     services.cancelChildDialogs = [&composite, others = services.cancelChildDialogs] {
@@ -158,8 +170,10 @@ int CTavrixApp::run(int argc, char** argv) {
         if (others) others();
     };
     services.previewTick = [&preview] { preview.tick(); };
+    dialogs->addServices(services);
     window.setServices(services);
     deviceSide.addCommands(window.commands());
+    dialogs->addCommands(window.commands());
     // A keyboard that is there but may not be opened would look like no keyboard at all; say
     // what is wrong and how to fix it instead, at start-up and at every later plug. Only the
     // real keyboard has device nodes.
@@ -212,6 +226,9 @@ int CTavrixApp::run(int argc, char** argv) {
                      [&window] { window.postMessage(kMsgTimeChange); });
 
     window.postMessage(kMsgInit, kTagInit);
+    // Started for "/Update": the dialog opens once the keyboard it would update is there.
+    if (line.update)
+        deviceSide.whenKeyboardPresent([&window] { window.runCommand(kCmdUpdateDialog); });
     qCInfo(lcApp) << "running";
     // The program runs until the window ends (shutDown). Not QDialog::exec(): that would show
     // the window at once and end the run whenever the window hides into the tray.
@@ -221,14 +238,17 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.close();
         QCoreApplication::quit();
     });
-    app.exec();
+    // Non-zero only when something ended the run because it could not go on (a dialog's
+    // missing skin).
+    const int loopResult = app.exec();
 
     // The window has ended (shutDown). The companion stays as it is; the device side's
     // workers end (the library's threads too) before the objects they use go away.
     channel.close();
+    dialogs.reset(); // they keep references into the device side
     deviceSidePtr.reset();
     if (library.End) library.End();
-    return kExitOk;
+    return loopResult == 0 ? kExitOk : loopResult;
 }
 
 } // namespace tavrix::app

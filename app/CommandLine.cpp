@@ -29,6 +29,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.switches.push_back(CommandLine::Switch::Kill);
         else if (equalsIgnoringCase(arg, "/Start"))
             line.switches.push_back(CommandLine::Switch::Start);
+        else if (equalsIgnoringCase(arg, "/Update"))
+            line.update = true;
         else if (arg == "--simulate")
             line.simulate = true;
         else if (arg == "--version")
@@ -40,9 +42,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string commandLineHelp() {
-    return "usage: tavrix [/Start] [/Kill] [--simulate] [--version] [--help]\n"
+    return "usage: tavrix [/Start] [/Kill] [/Update] [--simulate] [--version] [--help]\n"
            "  /Start      run hidden in the notification area; the window opens from the tray\n"
            "  /Kill       end the running copy and exit\n"
+           "  /Update     open the firmware update dialog (of the running copy, if there is one)\n"
            "  --simulate  use the virtual keyboard (tavrix-vkbd; started when none answers)\n"
            "  --version   print the version and exit\n"
            "  --help      print this text and exit\n";

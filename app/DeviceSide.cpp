@@ -219,6 +219,7 @@ void DeviceSide::keyboardDataAvailable() {
     qCInfo(lcApp, "profiles reloaded, active profile %d", active);
     // Then PROF: the window shows the result before the tray icon and the automatic open.
     sendToWindow(kMsgProfiles, kTagProfiles);
+    runWhenPresent();
 }
 
 void DeviceSide::keyboardGone() {

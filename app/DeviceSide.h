@@ -19,12 +19,14 @@
 #include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
+#include "profiles/ProfileManagerState.h"
 #include "profiles/ProfileMenu.h"
 #include "profiles/ProfileStore.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -103,6 +105,24 @@ public:
     // Runs `work` on the device worker after what already waits there; dropped once closing.
     void runOnDeviceWorker(std::function<void()> work);
 
+    // ---- for the profile manager and the update dialog (DeviceSideDialogs.cpp)
+    ProfileManagerState& profileManagerState() { return managerState_; }
+    // The cache path, with the data folder prepared.
+    std::string profileCachePath();
+    // The active profile as last read or set, without asking the keyboard; -1 when unknown.
+    int activeProfile() const;
+    // The rest runs on the device worker, after the work queued before it (an Apply is never
+    // cut by the boot frame), and calls `done` there.
+    // The manager's Apply.
+    void applyManagerChoice(int profile, std::function<void()> done);
+    // The boot-mode frame; `done` gets the library's send result.
+    void enterBootMode(std::function<void(int sent)> done);
+    // The store as a backup file, under the store lock; `done` gets true when written.
+    void writeBackup(std::string path, std::function<void(bool written)> done);
+    // Runs `f` on the window's thread once a keyboard is present: at once when one is,
+    // otherwise after the next attach has been handled.
+    void whenKeyboardPresent(std::function<void()> f);
+
     // ---- device::PresenceHost (presence worker and library thread)
     void keyboardDataAvailable() override;
     void keyboardGone() override;
@@ -121,8 +141,10 @@ public:
 
     // ---- ProfileWindow (device worker and presence worker)
     bool editorOpen() const override { return Tavrix_DlgComposite::openCount() > 0; }
-    bool managerHasUnappliedChanges() const override { return false; }
-    void managerSwitched(int) override {}
+    bool managerHasUnappliedChanges() const override {
+        return managerState_.hasUnappliedChanges();
+    }
+    void managerSwitched(int profile) override { managerState_.switched(profile); }
     void refreshKeyButtons() override;
     void profileMenuChanged(const ProfileMenu& menu) override;
     void profileButtonsChanged(int profile) override;
@@ -130,6 +152,8 @@ public:
     void lightingReload() override;
 
 private:
+    // Queues what whenKeyboardPresent left waiting.
+    void runWhenPresent();
     // Runs `f` on the window's thread later (never waits).
     template <typename F>
     void queue(F f);
@@ -164,6 +188,9 @@ private:
     std::function<void()> lightingRead_;
     std::function<void()> panelSwitchOff_;
     std::unique_ptr<MainKeySelection> keys_;
+    ProfileManagerState managerState_;
+    std::mutex whenPresentMutex_;
+    std::function<void()> whenPresent_;
     // Switches, Apply, Backup and Restore, one at a time; goes first of all.
     device::SerialWorker worker_;
 };

@@ -164,6 +164,20 @@ int OnBoardProfiles::handleProf() {
     return active;
 }
 
+int OnBoardProfiles::applyManagerChoice(int profile) {
+    std::lock_guard operation(operation_);
+    if (profile >= 0 && profile < static_cast<int>(kProfileButtonIds.size()))
+        device_.activeProfile.setActiveProfile(profile);
+    const int active = reload(false);
+    // The buttons and the panel would otherwise keep showing the profile the keyboard left.
+    if (active >= 0 && active < static_cast<int>(kProfileButtonIds.size())) {
+        window_.profileButtonsChanged(active);
+        window_.lightingShowProfile(active);
+    }
+    showMenuFor(active);
+    return active;
+}
+
 device::ApplyResult OnBoardProfiles::applyChanges() {
     std::lock_guard operation(operation_);
     return device::applyChanges(*this, applyListener_);

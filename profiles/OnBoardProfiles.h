@@ -117,6 +117,12 @@ public:
     // Menu commands 9000..9003, 32776 (Restore), 32777 (Backup); false for any other.
     bool menuCommand(int command);
 
+    // The profile manager's Apply, once its list is stored: switches the keyboard to on-board
+    // profile `profile` (none for -1), reloads the store from the keyboard (clearing pending
+    // changes) and rebuilds the menu; the profile buttons and the lighting panel follow the
+    // profile the reload was made for. Returns that profile (-1 when none is known).
+    int applyManagerChoice(int profile);
+
     // The PROF message: reload from the keyboard, mark the active profile's button and let
     // the lighting panel show it, then reload the lighting. Returns the active profile.
     int handleProf();

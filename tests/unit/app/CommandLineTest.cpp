@@ -46,9 +46,36 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"shortHelp", {"-h"}, {}, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct UpdateCase {
+    std::vector<std::string> args;
+    bool update;
+};
+
+class UpdateSwitchTest : public ::testing::TestWithParam<UpdateCase> {};
+
+// "/Update" asks for the firmware update dialog, in any letter case, beside the other switches.
+TEST_P(UpdateSwitchTest, ReadsUpdateInAnyLetterCase) {
+    const CommandLine line = parseCommandLine(GetParam().args);
+    EXPECT_EQ(line.update, GetParam().update);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, UpdateSwitchTest,
+                         ::testing::Values(UpdateCase{{"/Update"}, true},
+                                           UpdateCase{{"/UPDATE"}, true},
+                                           UpdateCase{{"/uPdAtE", "--simulate"}, true},
+                                           UpdateCase{{}, false},
+                                           UpdateCase{{"/Updater", "Update", "-update"}, false}));
+
+TEST(UpdateSwitchTest, KeepsTheOtherSwitches) {
+    const CommandLine line = parseCommandLine({"/start", "/update", "--simulate"});
+    EXPECT_TRUE(line.update);
+    EXPECT_EQ(line.switches, std::vector<S>{S::Start});
+    EXPECT_TRUE(line.simulate);
+}
+
 TEST(CommandLineHelpTest, NamesEverySwitch) {
     const std::string help = tavrix::app::commandLineHelp();
-    for (const char* word : {"/Start", "/Kill", "--simulate", "--version", "--help"})
+    for (const char* word : {"/Start", "/Kill", "/Update", "--simulate", "--version", "--help"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

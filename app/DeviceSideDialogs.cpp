@@ -1,0 +1,60 @@
+// DeviceSide's part for the profile manager and the firmware update dialog.
+#include "app/DeviceSide.h"
+#include "lighting/InfoBlockAccess.h"
+#include "lighting/InfoBlockProfileCache.h"
+#include "profiles/ProfileFile.h"
+
+namespace tavrix::app {
+
+std::string DeviceSide::profileCachePath() {
+    return profiles_->profileCachePath();
+}
+
+int DeviceSide::activeProfile() const {
+    // The window's thread never waits for the keyboard; every attach, switch and removal keeps
+    // this value current.
+    return infoBlock_->cachedActiveProfile();
+}
+
+void DeviceSide::applyManagerChoice(int profile, std::function<void()> done) {
+    worker_.post([this, profile, done = std::move(done)] {
+        if (!closing_) profiles_->applyManagerChoice(profile);
+        if (done) done();
+    });
+}
+
+void DeviceSide::enterBootMode(std::function<void(int)> done) {
+    worker_.post([this, done = std::move(done)] {
+        const int sent = closing_ ? 0 : bridge_->enterBootMode();
+        if (done) done(sent);
+    });
+}
+
+void DeviceSide::writeBackup(std::string path, std::function<void(bool)> done) {
+    // On the worker: an Apply holds the store lock while it may wait for the window.
+    worker_.post([this, path = std::move(path), done = std::move(done)] {
+        const bool written = writeProfileFile(store_, /*takeLock=*/true, path);
+        if (done) done(written);
+    });
+}
+
+void DeviceSide::whenKeyboardPresent(std::function<void()> f) {
+    std::lock_guard lock(whenPresentMutex_);
+    if (presence_.presentCount() > 0) {
+        QMetaObject::invokeMethod(&window_, std::move(f), Qt::QueuedConnection);
+        return;
+    }
+    whenPresent_ = std::move(f);
+}
+
+void DeviceSide::runWhenPresent() {
+    std::function<void()> f;
+    {
+        std::lock_guard lock(whenPresentMutex_);
+        f = std::move(whenPresent_);
+        whenPresent_ = nullptr;
+    }
+    if (f) QMetaObject::invokeMethod(&window_, std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace tavrix::app

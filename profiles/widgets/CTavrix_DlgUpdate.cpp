@@ -1,0 +1,254 @@
+#include "profiles/widgets/CTavrix_DlgUpdate.h"
+
+#include "base/TextLookup.h"
+#include "platform/ProgramPaths.h"
+#include "profiles/widgets/DialogPrompts.h"
+#include "ui/IniFile.h"
+#include "ui/SkinLayout.h"
+#include "ui/widgets/ColorStatic.h"
+#include "ui/widgets/SkinControls.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <map>
+
+namespace tavrix {
+
+namespace {
+
+struct ButtonRow {
+    int id;
+    const char* skinKey;
+};
+constexpr ButtonRow kButtons[] = {
+    {CTavrix_DlgUpdate::kIdCancelUpdate, "CONTROL_CUPButton"},
+    {CTavrix_DlgUpdate::kIdUpdate, "CONTROL_UPButton"},
+    {CTavrix_DlgUpdate::kIdOpen, "CONTROL_OPENButton"},
+    {CTavrix_DlgUpdate::kIdBackup, "CONTROL_BACKUPButton"},
+};
+constexpr const char* kPathSkinKey = "CONTROL_UPStatic";
+constexpr const char* kComboSkinKey = "CONTROL_UPCombox";
+constexpr const char* kNormalPicture = "update_normal.jpg";
+constexpr const char* kOverPicture = "update_over.jpg";
+
+// Read from disk the first time a window of this skin folder is prepared, and kept for the
+// rest of the run. One program has one skin folder; keeping them per folder lets a second skin
+// (a test's broken copy) be judged on its own pictures.
+std::map<QString, ButtonPictures>& loadedPictures() {
+    static std::map<QString, ButtonPictures> pictures;
+    return pictures;
+}
+int gPictureLoads = 0;
+QString gPendingUpdatePath;
+
+} // namespace
+
+UpdaterCheck checkUpdaterProgram(const QString& path) {
+    if (path.isEmpty()) return UpdaterCheck::Missing;
+    const QFileInfo file(path);
+    if (!file.exists()) return UpdaterCheck::Missing;
+    // A folder, a device or a file without the execute bit for this user would fail only after
+    // the keyboard had already left its normal mode.
+    if (!file.isFile() || !file.isExecutable()) return UpdaterCheck::NotRunnable;
+    return UpdaterCheck::Ok;
+}
+
+CTavrix_DlgUpdate::CTavrix_DlgUpdate(const QString& layoutPath, QString packageFolder,
+                                     const TextLookup& texts, DialogPrompts& prompts,
+                                     UpdateDialogServices services, QWidget* parent)
+    : CBaseDialog(layoutPath, parent), packageFolder_(std::move(packageFolder)), texts_(texts),
+      prompts_(prompts), services_(std::move(services)) {
+    setObjectName(QStringLiteral("updateDialog"));
+    setWindowTitle(QStringLiteral("Tavrix firmware update"));
+    setWindowModality(Qt::ApplicationModal);
+}
+
+QString CTavrix_DlgUpdate::pendingUpdatePath() {
+    return gPendingUpdatePath;
+}
+
+void CTavrix_DlgUpdate::setPendingUpdatePath(const QString& path) {
+    gPendingUpdatePath = path;
+}
+
+int CTavrix_DlgUpdate::pictureLoads() {
+    return gPictureLoads;
+}
+
+QString CTavrix_DlgUpdate::text(const char* key) const {
+    return QString::fromStdString(texts_.text(key));
+}
+
+CPngButton* CTavrix_DlgUpdate::button(int id) const {
+    auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+bool CTavrix_DlgUpdate::prepare(QString& error) {
+    if (prepared_) return true;
+    if (!initSkin()) {
+        error = QStringLiteral("cannot load the update dialog picture or its mask named in %1")
+                    .arg(layoutPath());
+        return false;
+    }
+    if (!loadedPictures().count(skinFolder())) {
+        ++gPictureLoads;
+        const QImage normal = loadSkinPicture(QString::fromLatin1(kNormalPicture));
+        const QImage over = loadSkinPicture(QString::fromLatin1(kOverPicture));
+        if (normal.isNull() || over.isNull()) {
+            error = QStringLiteral("cannot load the skin picture %1/%2")
+                        .arg(skinFolder(),
+                             QString::fromLatin1(normal.isNull() ? kNormalPicture : kOverPicture));
+            return false;
+        }
+        const QPixmap n = QPixmap::fromImage(normal);
+        const QPixmap o = QPixmap::fromImage(over);
+        // The normal picture for the normal state, the other one for every other state.
+        loadedPictures()[skinFolder()] = ButtonPictures{n, o, o, o, o};
+    }
+
+    const CIniFile layout(platform::toPath(layoutPath()));
+    // Light text on the skin's dark path field.
+    path_ = new ColorStatic(this);
+    path_->setObjectName(QString::fromLatin1(kPathSkinKey));
+    path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    placeRect(*path_, layoutRect(layout, kSkinButtonSection, kPathSkinKey));
+    combo_ = new QComboBox(this);
+    combo_->setObjectName(QString::fromLatin1(kComboSkinKey));
+    placeRect(*combo_, layoutRect(layout, kSkinButtonSection, kComboSkinKey));
+    combo_->hide();
+    for (const ButtonRow& row : kButtons) {
+        auto* b = new CPngButton(this);
+        b->setObjectName(QString::fromLatin1(row.skinKey));
+        placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, row.skinKey),
+                         loadedPictures()[skinFolder()]);
+        buttons_[row.id] = b;
+    }
+    connect(button(kIdOpen), &QAbstractButton::clicked, this, &CTavrix_DlgUpdate::chooseUpdater);
+    connect(button(kIdUpdate), &QAbstractButton::clicked, this, &CTavrix_DlgUpdate::update);
+    connect(button(kIdCancelUpdate), &QAbstractButton::clicked, this,
+            &CTavrix_DlgUpdate::cancelUpdate);
+    connect(button(kIdBackup), &QAbstractButton::clicked, this, &CTavrix_DlgUpdate::backup);
+    prepared_ = true;
+    return true;
+}
+
+int CTavrix_DlgUpdate::run() {
+    if (!prepared_ || isVisible()) return QDialog::Rejected;
+    showPendingPath();
+    return exec();
+}
+
+void CTavrix_DlgUpdate::showPendingPath() {
+    if (!path_) return;
+    path_->setText(gPendingUpdatePath);
+    path_->setToolTip(gPendingUpdatePath);
+    repaint();
+}
+
+void CTavrix_DlgUpdate::chooseUpdater() {
+    FileChoice choice;
+    choice.folder = packageFolder_;
+    choice.proposed = packageFolder_ + QStringLiteral("/*");
+    choice.filters = {QStringLiteral("(*)")};
+    choice.executablesOnly = true;
+    const QString chosen = prompts_.chooseFile(this, choice);
+    // The updater is started from the package folder, whatever the person did in the dialog.
+    if (QFileInfo(packageFolder_).isDir()) QDir::setCurrent(packageFolder_);
+    gPendingUpdatePath = chosen;
+    showPendingPath();
+}
+
+void CTavrix_DlgUpdate::update() {
+    switch (checkUpdaterProgram(gPendingUpdatePath)) {
+    case UpdaterCheck::Missing:
+        prompts_.message(this, QString::fromUtf8(kUpdateNoFileText));
+        return;
+    case UpdaterCheck::NotRunnable:
+        // Nothing has been sent: the keyboard stays as it is and the path stays for a retry.
+        prompts_.message(this, QString::fromUtf8(kUpdateCannotRunText));
+        return;
+    case UpdaterCheck::Ok:
+        break;
+    }
+    if (!services_.enterBootMode) {
+        afterBootFrame(0, gPendingUpdatePath);
+        return;
+    }
+    setWorking(true);
+    const QString program = gPendingUpdatePath;
+    QPointer<CTavrix_DlgUpdate> self(this);
+    services_.enterBootMode([self, program](int sent) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, program, sent] {
+                if (self) self->afterBootFrame(sent, program);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CTavrix_DlgUpdate::setWorking(bool on) {
+    working_ = on;
+    for (const auto& [id, b] : buttons_)
+        b->setEnabled(!on);
+}
+
+void CTavrix_DlgUpdate::afterBootFrame(int sent, const QString& program) {
+    setWorking(false);
+    // The library's write gives the number of bytes sent; 0 or less means nothing went out.
+    if (sent <= 0) {
+        prompts_.message(this, QString::fromUtf8(kUpdateNoBootModeText));
+        return;
+    }
+    const bool started = services_.startProgram && services_.startProgram(program);
+    gPendingUpdatePath.clear();
+    showPendingPath();
+    if (started) {
+        if (isVisible()) reject();
+        return;
+    }
+    // The keyboard already waits in boot mode; say how to get it back.
+    prompts_.message(this, QString::fromUtf8(kUpdateCannotRunText) + QLatin1Char('\n') +
+                               text("UPDATE_REPLUG_HINT"));
+}
+
+void CTavrix_DlgUpdate::cancelUpdate() {
+    gPendingUpdatePath.clear();
+    showPendingPath();
+    reject();
+}
+
+void CTavrix_DlgUpdate::backup() {
+    FileChoice choice;
+    choice.save = true;
+    choice.proposed = QStringLiteral("*.fwc");
+    choice.filters = {QStringLiteral("(*.fwc)"), QStringLiteral("(*)")};
+    choice.defaultSuffix = QStringLiteral("fwc");
+    QString path = prompts_.chooseFile(this, choice);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".fwc");
+    if (!services_.writeBackup) {
+        prompts_.message(this, QString::fromUtf8(kBackupFailedText));
+        return;
+    }
+    setWorking(true);
+    QPointer<CTavrix_DlgUpdate> self(this);
+    services_.writeBackup(platform::toPath(path).string(), [self](bool written) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, written] {
+                if (!self) return;
+                self->setWorking(false);
+                self->prompts_.message(
+                    self, QString::fromUtf8(written ? kBackupDoneText : kBackupFailedText));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace tavrix
