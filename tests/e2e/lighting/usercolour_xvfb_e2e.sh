@@ -77,6 +77,16 @@ check "the lighting is read after the keyboard is found" $? "$(cat "$work/app.lo
 eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^X=/wx=/; s/^Y=/wy=/')"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
+# The attach uploads the current user mode's key colours, and a second read at start-up may
+# upload them again: sample Esc only once the key-colour memory has stopped changing.
+key_colours_settled() {
+  local before
+  before=$(area keyColours)
+  sleep 1
+  [ "$(area keyColours)" = "$before" ]
+}
+wait_for key_colours_settled
+
 # Panel off: a click on Esc opens the assignment dialog or does nothing, but never paints.
 esc_before=$(slot_colour 0)
 click_on CONTROL_DengStaPic
