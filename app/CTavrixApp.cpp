@@ -158,6 +158,11 @@ int CTavrixApp::run(int argc, char** argv) {
     auto deviceSidePtr =
         std::make_unique<DeviceSide>(window, library, prompts, texts, data.folder.toStdString());
     DeviceSide& deviceSide = *deviceSidePtr;
+    // A data folder deleted while the program runs is seeded again with the user-mode files
+    // before the profile cache or a profile file goes into it.
+    deviceSide.setDataFolderPreparation(
+        [folder = platform::toPath(data.folder), skins = platform::toPath(paths.skinFolder),
+         &prompts, &texts] { initUserModeFolder(folder, skins, prompts, texts); });
     if (line.has(CommandLine::Switch::Start)) deviceSide.suppressAutoOpen();
     MainComposite composite(window, deviceSide, prompts, texts, settings);
     composite.attach();

@@ -104,6 +104,10 @@ public:
     const lighting::LightingModel& lightingModel() const { return *lighting_; }
     // Runs `work` on the device worker after what already waits there; dropped once closing.
     void runOnDeviceWorker(std::function<void()> work);
+    // Runs before each use of the data folder (profile cache, profile manager's Add and Load).
+    void setDataFolderPreparation(std::function<void()> prepare) {
+        profiles_->setDataFolderPreparation(std::move(prepare));
+    }
 
     // ---- for the profile manager and the update dialog (DeviceSideDialogs.cpp)
     ProfileManagerState& profileManagerState() { return managerState_; }

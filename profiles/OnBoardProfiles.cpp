@@ -31,9 +31,10 @@ OnBoardProfiles::OnBoardProfiles(ProfileStore& store, PendingChanges& pending,
       prompts_(prompts), texts_(texts), dataFolder_(std::move(dataFolder)) {}
 
 std::string OnBoardProfiles::profileCachePath(int profile) {
+    // The preparation runs first: a missing folder is what tells it to seed the folder.
+    if (prepare_) prepare_();
     std::error_code ignored; // a folder that cannot be made shows up as a cache that cannot be written
     std::filesystem::create_directories(dataFolder_, ignored);
-    if (prepare_) prepare_();
     return tavrix::profileCachePath(dataFolder_, profile);
 }
 

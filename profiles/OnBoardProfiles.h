@@ -87,8 +87,8 @@ public:
                     std::string dataFolder);
 
     void setApplyListener(device::ApplyListener* listener) { applyListener_ = listener; }
-    // Runs before every use of the data folder (the user-mode files are seeded there); the
-    // folder itself is created here when it is missing.
+    // Runs before every use of the data folder, while a deleted folder is still missing (the
+    // user-mode files are seeded into a new folder); the folder is created here afterwards.
     void setDataFolderPreparation(std::function<void()> prepare) { prepare_ = std::move(prepare); }
 
     // The cache file path; prepares the data folder first.

@@ -33,6 +33,21 @@ protected:
     }
 };
 
+// The user-mode files are seeded only into a folder that is not there yet, so the preparation
+// must see a deleted data folder still missing; the cache path then finds it made.
+TEST_F(ProfileSwitchTest, TheDataFolderIsPreparedWhileStillMissingThenMade) {
+    std::vector<bool> existedWhenPrepared;
+    profiles->setDataFolderPreparation(
+        [&] { existedWhenPrepared.push_back(fs::exists(folder)); });
+    fs::remove_all(folder);
+    const std::string path = profiles->profileCachePath();
+    EXPECT_EQ(existedWhenPrepared, std::vector<bool>{false});
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::path(path).parent_path(), folder);
+    profiles->profileCachePath();
+    EXPECT_EQ(existedWhenPrepared, (std::vector<bool>{false, true}));
+}
+
 TEST_F(ProfileSwitchTest, SwitchReadsTheBlockAndWritesItBackWithOnlyTheProfileByteChanged) {
     const std::vector<std::uint8_t> before = lib.keyboard().area("info");
     ASSERT_EQ(before.size(), 44u);
@@ -208,16 +223,16 @@ TEST_F(ProfileSwitchTest, AReloadThatFailsHalfWayGivesTheWholeDefaultStore) {
 }
 
 TEST_F(ProfileSwitchTest, AReloadMayKeepPendingEditsAndPreparesTheDataFolderFirst) {
-    int prepared = 0;
-    profiles->setDataFolderPreparation([&] {
-        EXPECT_TRUE(fs::is_directory(folder)); // the folder exists before the seeding runs
-        ++prepared;
-    });
+    std::vector<bool> existedWhenPrepared;
+    profiles->setDataFolderPreparation(
+        [&] { existedWhenPrepared.push_back(fs::is_directory(folder)); });
     fs::remove_all(folder);
     edit(0, kA, kB);
 
     EXPECT_EQ(profiles->reloadFromKeyboard(/*keepPending=*/true), 1);
-    EXPECT_GE(prepared, 1);
+    // The seeding sees the deleted folder still missing: that is what makes it seed.
+    ASSERT_GE(existedWhenPrepared.size(), 1u);
+    EXPECT_FALSE(existedWhenPrepared.front());
     EXPECT_TRUE(fs::exists(cachePath()));
     EXPECT_TRUE(pending.pending());
     EXPECT_EQ(record(0, kA).kind, AssignmentKind::Default); // the store is the keyboard's again
