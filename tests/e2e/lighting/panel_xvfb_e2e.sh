@@ -8,24 +8,8 @@ set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e_common.sh"
-export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="tavrix.app.info=true" XDG_CONFIG_HOME=$work/config
-# LeakSanitizer reports memory kept inside libdbus and fontconfig under xcb, not ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+. "$here/../xvfb_common.sh"
 chmod 700 "$work"
-app=
-stop() { # PID: TERM, then KILL when it does not end
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 40); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-stop_all() {
-  [ -n "$app" ] && stop "$app"
-  [ -n "$server" ] && stop "$server"
-  server=
-  cleanup
-}
-trap stop_all EXIT
 
 wait_for() { # COMMAND...: polls up to 20 s
   for _ in $(seq 400); do "$@" && return 0; sleep 0.05; done
