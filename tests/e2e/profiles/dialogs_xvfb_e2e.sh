@@ -98,7 +98,10 @@ click_control "$update" UpdateDlg.ini CONTROL_OPENButton
 chooser=$(window '^Open$')
 check "Open shows a file dialog" $? ""
 xdotool windowfocus --sync "$chooser"
-xdotool type --delay 2 "$work/updater.sh"
+# The file dialog fills its name field and folder view after it maps; on a loaded machine
+# letters typed at once can be lost, so give it a moment before typing.
+sleep 1
+xdotool type --delay 20 "$work/updater.sh"
 xdotool key Return
 gone "$chooser"
 click_control "$update" UpdateDlg.ini CONTROL_UPButton
