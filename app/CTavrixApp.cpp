@@ -7,10 +7,12 @@
 #include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
 #include "app/FlipSetting.h"
+#include "app/FontDatabaseWarmUp.h"
 #include "app/LightingWiring.h"
 #include "app/UserColourWiring.h"
 #include "app/MainComposite.h"
 #include "app/ProfileDialogs.h"
+#include "app/StartupProbe.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "cli/ProgramFolder.h"
@@ -103,6 +105,7 @@ int CTavrixApp::run(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setQuitOnLastWindowClosed(false);
+    const FontDatabaseWarmUp fonts;
     // 2. Program paths; 3. the per-user settings (a missing store reads as defaults).
     const platform::ProgramPaths paths = platform::ProgramPaths::current();
     platform::QtSettingsStore settings;
@@ -230,6 +233,7 @@ int CTavrixApp::run(int argc, char** argv) {
     QObject::connect(&clock, &platform::ClockWatcher::clockChanged, &window,
                      [&window] { window.postMessage(kMsgTimeChange); });
 
+    StartupProbe::installIfAsked(window, [&window] { window.runCommand(kCmdShutDown); });
     window.postMessage(kMsgInit, kTagInit);
     // Started for "/Update": the dialog opens once the keyboard it would update is there.
     if (line.update)
