@@ -1,11 +1,15 @@
 #include "keys/widgets/CompositeInput.h"
 
+#include "keys/KeyMap.h"
+#include "keys/KeyTable.h"
 #include "platform/KeyEventTranslation.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 namespace tavrix {
 
@@ -22,6 +26,12 @@ int mouseButtonIndex(Qt::MouseButton button) {
     default:
         return -1;
     }
+}
+
+bool isMediaKeystroke(const platform::TranslatedKey& key) {
+    const KeyCode code = keyCodeFromKeystroke(key.vk, key.flags);
+    return std::any_of(MediaTable.begin(), MediaTable.end(),
+                       [code](const MediaFunction& f) { return f.keyCode == code; });
 }
 
 } // namespace
@@ -44,17 +54,33 @@ void CompositeInput::setHandlers(KeyHandler capture, RecordKeyHandler recordKey,
 void CompositeInput::setCapture(bool on) {
     if (on == capturing_) return;
     capturing_ = on;
-    if (on)
+    if (on) {
         owner_.grabKeyboard();
-    else if (QWidget::keyboardGrabber() == &owner_)
-        owner_.releaseKeyboard();
+        // The server grants a keyboard grab only on a window that is on screen, and the page
+        // usually asks for it while the dialog is still being shown: it is asked for again each
+        // time the window is exposed.
+        exposeWatch_ = owner_.window()->windowHandle();
+        if (exposeWatch_) exposeWatch_->installEventFilter(this);
+        return;
+    }
+    if (exposeWatch_) exposeWatch_->removeEventFilter(this);
+    exposeWatch_ = nullptr;
+    passThrough_.cancel();
+    if (QWidget::keyboardGrabber() == &owner_) owner_.releaseKeyboard();
 }
 
 bool CompositeInput::offerCapturedKey(QKeyEvent& event) {
     if (!capturing_ || !capture_) return false;
     const auto key = platform::translateKeyEvent(event);
     if (!key) return false;
-    return capture_(key->vk, key->flags) != InputUse::Pass;
+    if (capture_(key->vk, key->flags) != InputUse::Pass) return true;
+    QWindow* window = owner_.window()->windowHandle();
+    if (!isMediaKeystroke(*key) || !window || !passThrough_.available()) return false;
+    // The desktop gets the whole key once the real one is up (a key still held cannot be
+    // pressed again); its press and repeats end here.
+    if (key->flags & platform::kKeystrokeRelease)
+        passThrough_.pass(*window, event.nativeScanCode());
+    return true;
 }
 
 void CompositeInput::setRecording(bool on) {
@@ -77,6 +103,10 @@ void CompositeInput::releaseAll() {
 }
 
 bool CompositeInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == exposeWatch_ && event->type() == QEvent::Expose) {
+        if (capturing_ && exposeWatch_->isExposed()) owner_.grabKeyboard();
+        return false;
+    }
     if (!recording_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
