@@ -38,6 +38,8 @@ bool isMediaKeystroke(const platform::TranslatedKey& key) {
 
 CompositeInput::CompositeInput(QWidget& owner) : QObject(&owner), owner_(owner) {
     clock_.start();
+    // Tells when a message of ours is put over the owner and when it goes.
+    owner_.installEventFilter(this);
 }
 
 CompositeInput::~CompositeInput() {
@@ -55,22 +57,36 @@ void CompositeInput::setCapture(bool on) {
     if (on == capturing_) return;
     capturing_ = on;
     if (on) {
-        owner_.grabKeyboard();
         // The server grants a keyboard grab only on a window that is on screen, and the page
         // usually asks for it while the dialog is still being shown: it is asked for again each
         // time the window is exposed.
         exposeWatch_ = owner_.window()->windowHandle();
         if (exposeWatch_) exposeWatch_->installEventFilter(this);
+    } else {
+        if (exposeWatch_) exposeWatch_->removeEventFilter(this);
+        exposeWatch_ = nullptr;
+    }
+    holdGrab();
+}
+
+bool CompositeInput::blockedByModal() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != owner_.window();
+}
+
+void CompositeInput::holdGrab() {
+    // A message over the dialog (the missing on-screen keyboard, say) needs the keyboard: with
+    // the grab held, the Enter that closes it would become the captured key instead.
+    if (capturing_ && !blockedByModal()) {
+        owner_.grabKeyboard();
         return;
     }
-    if (exposeWatch_) exposeWatch_->removeEventFilter(this);
-    exposeWatch_ = nullptr;
     passThrough_.cancel();
     if (QWidget::keyboardGrabber() == &owner_) owner_.releaseKeyboard();
 }
 
 bool CompositeInput::offerCapturedKey(QKeyEvent& event) {
-    if (!capturing_ || !capture_) return false;
+    if (!capturing_ || !capture_ || blockedByModal()) return false;
     const auto key = platform::translateKeyEvent(event);
     if (!key) return false;
     if (capture_(key->vk, key->flags) != InputUse::Pass) return true;
@@ -104,7 +120,12 @@ void CompositeInput::releaseAll() {
 
 bool CompositeInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == exposeWatch_ && event->type() == QEvent::Expose) {
-        if (capturing_ && exposeWatch_->isExposed()) owner_.grabKeyboard();
+        if (exposeWatch_->isExposed()) holdGrab();
+        return false;
+    }
+    if (watched == &owner_ &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
+        holdGrab();
         return false;
     }
     if (!recording_) return QObject::eventFilter(watched, event);

@@ -46,7 +46,8 @@ public:
     void setHandlers(KeyHandler capture, RecordKeyHandler recordKey,
                      RecordMouseHandler recordMouse);
 
-    // The keyboard grab of the single-key page.
+    // The keyboard grab of the single-key page. It steps aside while a modal window of ours
+    // (a message) is over the owner, and comes back when that closes.
     void setCapture(bool on);
     bool capturing() const { return capturing_; }
     // A key event that reached the owner while it holds the grab; true when it was taken away.
@@ -66,6 +67,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool blockedByModal() const;
+    // Takes or drops the grab as the capture and the modal state want.
+    void holdGrab();
+
     QWidget& owner_;
     KeyHandler capture_;
     RecordKeyHandler recordKey_;

@@ -83,6 +83,11 @@ popup_item() { # INDEX COUNT: a click on item INDEX of the open drop-down list o
   sleep 0.3
 }
 
+# An on-screen keyboard that cannot start, whatever this machine has installed: the dialog then
+# shows its message.
+mkdir -p "$XDG_CONFIG_HOME/Tavrix_Corvane"
+printf '[PROFILES]\nOnScreenKeyboard=%s\n' "$work/no-such-osk" >"$XDG_CONFIG_HOME/Tavrix_Corvane/Tavrix.conf"
+
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
   >"$work/serve.log" 2>&1 &
 server=$!
@@ -176,6 +181,27 @@ presses=$(grep -c '^press' "$work/desktop.log")
 [ "$presses" = 3 ]
 check "each media key reached the desktop exactly once" $? "$(cat "$work/desktop.log")"
 stop "$desktop"
+
+# ---- A message over the single-key page gets the keyboard: the Enter that closes it is not
+# captured, and the grab comes back afterwards.
+click "$main" Main.ini KEY_014
+dialog=$(wait_window "$dialog_name")
+xdotool key v
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OSK
+sleep 0.5
+[ "$(keyboard_held)" = free ]
+check "the grab steps aside while the dialog's message is shown" $? "$(keyboard_held)"
+xdotool key Return
+sleep 0.5
+[ "$(keyboard_held)" = held ]
+check "Enter closes the message and the grab comes back" $? "$(keyboard_held)"
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row T)
+[[ "$row" == *"key:V"* ]]
+check "the Enter that closed the message was not captured: the keyboard maps T to V" $? "$row"
 
 # ---- G1 plays a two-key macro recorded with its measured delays
 click "$main" Main.ini FUNC_G1

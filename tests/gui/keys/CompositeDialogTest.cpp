@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ private slots:
     void ninthGKeyOpensForMacrosOnly();
     void capturedKeyIsStoredByOk();
     void mediaKeyPassesTheGrab();
+    void grabStepsAsideForAMessage();
     void enterAndEscapeDoNotClose();
     void noGrabRemains_data();
     void noGrabRemains();
@@ -169,6 +171,27 @@ void CompositeDialogTest::mediaKeyPassesTheGrab() {
     QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0});
     QVERIFY(!f.control(kIdApply)->isEnabled());
     f.dialog->reject();
+}
+
+void CompositeDialogTest::grabStepsAsideForAMessage() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
+    // A modal message over the dialog (as for the missing on-screen keyboard) gets the keyboard:
+    // the Enter that closes it must not become the captured key.
+    QDialog message(f.dialog.get());
+    message.setModal(true);
+    message.show();
+    QVERIFY(QWidget::keyboardGrabber() == nullptr);
+    sendKey(f.dialog.get(), QEvent::KeyPress, Qt::Key_Return, 36); // KEY_ENTER 28
+    QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0});
+    message.hide();
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
+    sendKey(f.dialog.get(), QEvent::KeyPress, Qt::Key_B, kXCodeB);
+    QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0x30});
+    f.dialog->reject();
+    QVERIFY(QWidget::keyboardGrabber() == nullptr);
 }
 
 void CompositeDialogTest::enterAndEscapeDoNotClose() {
