@@ -88,8 +88,9 @@ bool KeyPassThrough::pass(QWindow& grabbing, std::uint32_t xKeyCode) {
     x.ungrabKeyboard(display, CurrentTime);
     x.fakeKeyEvent(display, xKeyCode, True, CurrentTime);
     x.fakeKeyEvent(display, xKeyCode, False, CurrentTime);
-    // Played keys are carried out as the server reads them: once this returns, a desktop
-    // binding of the key has fired and its passive grab has ended with the release.
+    // Played keys are carried out as the server reads them: once this returns, the desktop's
+    // binding has had the press, and its passive grab has ended with the release unless the
+    // desktop froze the keyboard to act on the key (then the grab is taken back later).
     x.sync(display, False);
     if (!grabAgain()) {
         qCInfo(lcPlatform, "the keyboard is held by another client; taking the grab back later");
