@@ -6,12 +6,15 @@
 #include "app/LightingWiring.h"
 #include "app/MainWindowIds.h"
 #include "app/UserColourWiring.h"
+#include "keys/KeyCode.h"
+#include "lighting/UserModeFile.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/support/MemorySettings.h"
 #include "tests/support/RecordingPrompts.h"
+#include "ui/IniFile.h"
 #include "ui/LanguageTexts.h"
 #include "ui/widgets/CPngButton.h"
 #include "ui/widgets/CSkinColorBtn.h"
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace tavrix;
@@ -73,6 +77,9 @@ public:
             opened.push_back(id);
         };
         window->handleMessage(kMsgInit, kTagInit, 0);
+        // Opened before the presence worker has counted the keyboard, the window would only
+        // show its parentless "no keyboard" box, which outlives the fixture.
+        if (!QTest::qWaitFor([this] { return side->presentCount() > 0; }, 20000)) return false;
         window->handleMessage(kMsgOpen, kTagOpen, 0);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
@@ -120,6 +127,8 @@ class UserColourWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void userModeClicksPaintKeysButNotMacroKeys();
+    void aFreshStartLightsEveryKeyAsTheUserModeSays();
+    void keyMarksComeBackWhenThePanelGoesOff();
 };
 
 void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
@@ -184,6 +193,87 @@ void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
     }();
     QVERIFY(edited.find("\n0=Night\n") != std::string::npos);
     QVERIFY(edited.find("\njcolor=1,2,3\n") != std::string::npos);
+}
+
+void UserColourWindowTest::aFreshStartLightsEveryKeyAsTheUserModeSays() {
+    Fixture f;
+    QVERIFY(f.start());
+    auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+    QVERIFY(f.workerIdle());
+
+    // The first start copied the shipped template; its current user mode is what the keyboard
+    // and the keys show, the macro keys (one shared slot) and D1..D6 (slots of their own)
+    // included.
+    const CIniFile shipped(platform::toPath(f.paths.skinFolder) / "UserDengColor_3.userd");
+    const std::string section = "Mode" + shipped.readString("PRESENTMODE", "mode", "0");
+    struct Key {
+        int id;
+        int slot;
+    };
+    const Key keys[] = {{1000, 125}, {1143, 125}, {1016, 13}, {1021, 75}, {kFn, 110}, {kEsc, 0}};
+    auto expected = [&](int slot) {
+        const std::string entry = shipped.readString(section, std::to_string(slot), "");
+        return lighting::parseColourList(entry);
+    };
+    for (const Key& k : keys) {
+        QVERIFY2(!shipped.readString(section, std::to_string(k.slot), "").empty(),
+                 qPrintable(QString("the template has no entry %1").arg(k.slot)));
+        const auto rgb = lighting::colourBytes(expected(k.slot));
+        QCOMPARE(f.slot(k.slot), Bytes(rgb.begin(), rgb.end()));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+    f.panel->switchClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+    QVERIFY(f.chooseMode(20));
+    QVERIFY(f.workerIdle());
+    for (const Key& k : keys) {
+        const lighting::Colour c = expected(k.slot);
+        auto* button = qobject_cast<CPngButton*>(f.window->control(k.id));
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->outlineOn(), 20000);
+        QCOMPARE(button->outlineColour(),
+                 QColor(lighting::redOf(c), lighting::greenOf(c), lighting::blueOf(c)));
+    }
+}
+
+void UserColourWindowTest::keyMarksComeBackWhenThePanelGoesOff() {
+    Fixture f;
+    QVERIFY(f.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.state().modeList().empty(), 20000);
+    QVERIFY(f.workerIdle());
+    // A is assigned to B; Esc carries a switch-mode mark.
+    {
+        std::scoped_lock lock(f.side->store().lock);
+        for (auto& table : f.side->store().content.header.tables) {
+            table[keyRowFromCode(0x01E)] = {AssignmentKind::SingleKey, 0, 0x030, 0, 0};
+            table[keyRowFromCode(0x001)].mark = 1;
+        }
+    }
+    auto* a = qobject_cast<CPngButton*>(f.window->control(kA));
+    auto* esc = qobject_cast<CPngButton*>(f.window->control(kEsc));
+    QVERIFY(a && esc);
+
+    for (bool switchMode : {false, true}) {
+        f.side->keySelection().setSwitchMode(switchMode);
+        QVERIFY(a->isChosen());
+        QCOMPARE(esc->keyDisplayMode(), switchMode);
+        QCOMPARE(esc->keyDisplayFlag(), true);
+
+        f.panel->switchClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+        // The panel shows the keys without their marks.
+        QTRY_VERIFY_WITH_TIMEOUT(!a->isChosen(), 20000);
+
+        f.panel->switchClicked();
+        QVERIFY(!f.state().panelOn());
+        QVERIFY(a->isChosen());
+        QCOMPARE(esc->keyDisplayMode(), switchMode);
+        QCOMPARE(esc->keyDisplayFlag(), true);
+        QVERIFY(!a->outlineOn());
+    }
 }
 
 QTEST_MAIN(UserColourWindowTest)
