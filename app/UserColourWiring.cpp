@@ -98,6 +98,9 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
         });
         connect(list, &QComboBox::editTextChanged, this, [this, list](const QString& text) {
             if (filling_ || position_ < 0 || position_ >= list->count()) return;
+            // Choosing another entry puts its name into the edit before `activated` comes:
+            // that is a choice, not a rename of the user mode shown until then.
+            if (list->currentIndex() != position_) return;
             filling_ = true;
             const int at = position_;
             list->setItemText(at, text);

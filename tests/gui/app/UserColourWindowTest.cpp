@@ -129,6 +129,7 @@ private slots:
     void userModeClicksPaintKeysButNotMacroKeys();
     void aFreshStartLightsEveryKeyAsTheUserModeSays();
     void keyMarksComeBackWhenThePanelGoesOff();
+    void choosingAUserModeInTheListRenamesNothing();
 };
 
 void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
@@ -274,6 +275,46 @@ void UserColourWindowTest::keyMarksComeBackWhenThePanelGoesOff() {
         QCOMPARE(esc->keyDisplayFlag(), true);
         QVERIFY(!a->outlineOn());
     }
+}
+
+void UserColourWindowTest::choosingAUserModeInTheListRenamesNothing() {
+    Fixture f;
+    QVERIFY(f.start());
+    auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+    QVERIFY(f.workerIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+    f.panel->switchClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+    QVERIFY(f.chooseMode(20));
+    QVERIFY(f.workerIdle());
+    QCOMPARE(list->currentIndex(), 0);
+
+    const CIniFile file(f.dataFolder / "UserDengColor_0.userd");
+    const std::vector<std::string> names = [&] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 10; ++i)
+            n.push_back(file.readString("MODENAME", std::to_string(i), ""));
+        return n;
+    }();
+    // Down in the list chooses the next user mode, as a click in its pop-up does.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(file.readString("PRESENTMODE", "mode", ""), std::string("1"), 20000);
+    QVERIFY(f.workerIdle());
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(file.readString("MODENAME", std::to_string(i), ""), names[std::size_t(i)]);
+        QCOMPARE(list->itemText(i).toStdString(), names[std::size_t(i)]);
+    }
+
+    // Typing renames the chosen one only.
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("Glacier"));
+    QVERIFY(f.workerIdle());
+    QCOMPARE(file.readString("MODENAME", "1", ""), std::string("Glacier"));
+    QCOMPARE(list->itemText(1), QStringLiteral("Glacier"));
+    QCOMPARE(file.readString("MODENAME", "0", ""), names[0]);
+    QCOMPARE(list->itemText(0).toStdString(), names[0]);
 }
 
 QTEST_MAIN(UserColourWindowTest)
