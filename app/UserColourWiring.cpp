@@ -64,17 +64,17 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
         });
     };
 
-    // The attach read reloads the user modes inside its own access bracket. Which keys follow
-    // the base colour is decided once the read has the records: the job waits on the worker
-    // behind the read.
+    // The attach read reloads the user modes inside its own access bracket. Which keys of the
+    // other profiles follow the base colour is decided once the read has the records: the job
+    // waits on the worker behind the read. The profile just loaded keeps its file's flags.
     side_.setUserModeReload([this] {
         modes_.loadUserMode();
         publishControls();
-        side_.runOnDeviceWorker([this] {
+        side_.runOnDeviceWorker([this, loaded = colours_.shownProfile()] {
             std::array<lighting::Colour, lighting::kOnBoardProfiles> base{};
             for (int p = 0; p < lighting::kOnBoardProfiles; ++p)
                 base[static_cast<std::size_t>(p)] = side_.lightingModel().record(p).baseColour();
-            colours_.deriveBaseFlags(base);
+            colours_.deriveBaseFlags(base, loaded);
         });
     });
     // A profile chosen with the profile buttons shows its own user modes.

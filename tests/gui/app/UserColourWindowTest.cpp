@@ -130,6 +130,7 @@ private slots:
     void aFreshStartLightsEveryKeyAsTheUserModeSays();
     void keyMarksComeBackWhenThePanelGoesOff();
     void choosingAUserModeInTheListRenamesNothing();
+    void afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFollowIt();
 };
 
 void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
@@ -315,6 +316,35 @@ void UserColourWindowTest::choosingAUserModeInTheListRenamesNothing() {
     QCOMPARE(list->itemText(1), QStringLiteral("Glacier"));
     QCOMPARE(file.readString("MODENAME", "0", ""), names[0]);
     QCOMPARE(list->itemText(0).toStdString(), names[0]);
+}
+
+void UserColourWindowTest::afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFollowIt() {
+    Fixture f;
+    // A user who painted before: Esc follows the orange base, key 9 is painted white, which is
+    // the base colour the virtual keyboard reports.
+    std::filesystem::create_directories(f.dataFolder);
+    {
+        std::ofstream out(f.dataFolder / "UserDengColor_0.userd");
+        out << "[PRESENTMODE]\nmode=0\n[Mode0]\ntool=0\njcolor=255,128,0\ncolor=1,1,1\n"
+               "0=255,128,0,1\n30=255,255,255,0\n";
+    }
+    QVERIFY(f.start());
+    auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+    QVERIFY(f.workerIdle());
+    QCOMPARE(f.slot(0), (Bytes{255, 128, 0}));
+    QCOMPARE(f.slot(30), (Bytes{255, 255, 255}));
+
+    auto* base = qobject_cast<CSkinColorBtn*>(f.window->control(1162));
+    QVERIFY(base);
+    emit base->colourChosen(QColor(0, 255, 128));
+    QVERIFY(f.workerIdle());
+    QCOMPARE(f.slot(0), (Bytes{0, 255, 128}));
+    QCOMPARE(f.slot(30), (Bytes{255, 255, 255}));
+    const CIniFile file(f.dataFolder / "UserDengColor_0.userd");
+    QCOMPARE(file.readString("Mode0", "0", ""), std::string("0,255,128,1"));
+    QCOMPARE(file.readString("Mode0", "30", ""), std::string("255,255,255,0"));
 }
 
 QTEST_MAIN(UserColourWindowTest)

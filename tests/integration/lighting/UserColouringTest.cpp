@@ -336,6 +336,29 @@ TEST_F(UserColouringTest, AttachFlagsFollowTheBaseColourEachProfileReports) {
     EXPECT_FALSE(colours.table().followsBase(2, static_cast<std::size_t>(fn)));
 }
 
+TEST_F(UserColouringTest, AttachFlagsLeaveTheLoadedProfileAsItsFileSays) {
+    // The keyboard reports white as every profile's base colour; profile 0's user mode says
+    // F1 follows its own base and the white key 9 does not.
+    writeUserFile(0, "[Mode0]\njcolor=1,2,3\n1=1,2,3,1\n30=255,255,255,0\n");
+    modes.loadUserMode();
+    colours.table().setColour(1, 30, kWhite);
+    colours.deriveBaseFlags({kWhite, kWhite, kWhite}, 0);
+    const auto flag = [&](int profile, int id) {
+        return colours.table().followsBase(profile, static_cast<std::size_t>(onScreenKeyIndex(id)));
+    };
+    EXPECT_TRUE(flag(0, 1010));
+    EXPECT_FALSE(flag(0, 1038));
+    EXPECT_TRUE(flag(1, 1038));  // the other profiles are derived
+    EXPECT_FALSE(flag(1, 1010)); // black
+
+    // A new base colour recolours F1 only, and key 9's entry stays as the person left it.
+    keyboard().clearFrameLog();
+    EXPECT_TRUE(modes.setBaseColour(colourFromRgb(0, 255, 128)).changed);
+    EXPECT_EQ(keyColourArea(3, 3), (Bytes{0, 255, 128}));
+    EXPECT_EQ(keyColourArea(3 * 30, 3), (Bytes{255, 255, 255}));
+    EXPECT_EQ(CIniFile(userFile(0)).readString("Mode0", "30", ""), "255,255,255,0");
+}
+
 TEST_F(UserColouringTest, RestoringDefaultsCopiesTheTemplateAndReloads) {
     std::filesystem::create_directories(folder.path() / "Skins");
     const std::string templ = "[PRESENTMODE]\nmode=2\n[MODENAME]\n2=Ocean\n[Mode2]\ntool=1\n"
