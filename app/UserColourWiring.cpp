@@ -153,6 +153,11 @@ CPngButton* UserColourWiring::keyOf(int id) const {
 }
 
 void UserColourWiring::drawOutline(int id, lighting::Colour colour) {
+    // The colours are worked out on the device worker and arrive later; a slow keyboard lets
+    // the person switch the panel off or choose another mode meanwhile, and the keys must
+    // not keep colours the panel no longer shows.
+    const auto& state = side_.lightingPanel();
+    if (!state.panelOn() || state.mode() != lighting::kUserMode) return;
     if (CPngButton* key = keyOf(id)) key->setOutline(toQColor(colour), 0, true);
 }
 

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,7 @@ private slots:
     void keyMarksComeBackWhenThePanelGoesOff();
     void choosingAUserModeInTheListRenamesNothing();
     void afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFollowIt();
+    void aPaintThatLandsAfterThePanelWentOffLeavesNoOutline();
 };
 
 void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
@@ -345,6 +347,50 @@ void UserColourWindowTest::afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFo
     const CIniFile file(f.dataFolder / "UserDengColor_0.userd");
     QCOMPARE(file.readString("Mode0", "0", ""), std::string("0,255,128,1"));
     QCOMPARE(file.readString("Mode0", "30", ""), std::string("255,255,255,0"));
+}
+
+void UserColourWindowTest::aPaintThatLandsAfterThePanelWentOffLeavesNoOutline() {
+    Fixture f;
+    QVERIFY(f.start());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+    QVERIFY(f.workerIdle());
+    f.panel->switchClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+    QVERIFY(f.chooseMode(20));
+    f.click(kPaintTool);
+    QVERIFY(f.workerIdle());
+    QCoreApplication::processEvents();
+    auto* a = qobject_cast<CPngButton*>(f.window->control(kA));
+    QVERIFY(a && a->outlineOn());
+
+    // A keyboard busy with earlier work: the click's paint waits behind it on the worker.
+    for (bool switchOff : {true, false}) {
+        std::promise<void> release;
+        auto busy = release.get_future().share();
+        f.side->runOnDeviceWorker([busy] { busy.wait(); });
+        f.click(kEsc);
+        if (switchOff)
+            f.panel->switchClicked();
+        else
+            f.panel->chooseModeAt(f.state().modeList().listPosition(1));
+        QVERIFY(!f.state().panelOn() || f.state().mode() == 1);
+        release.set_value();
+        QVERIFY(f.workerIdle());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // The paint reached the keyboard, but no key shows a colour the panel does not show.
+        QCOMPARE(f.slot(0), (Bytes{39, 211, 255}));
+        for (int id : {kEsc, kA, kFn, 1000})
+            QVERIFY2(!qobject_cast<CPngButton*>(f.window->control(id))->outlineOn(),
+                     qPrintable(QString::number(id)));
+        if (switchOff) {
+            f.panel->switchClicked();
+            QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+            QVERIFY(f.chooseMode(20));
+            QVERIFY(f.workerIdle());
+            f.lib.keyboard().poke("keyColours", 0, std::vector<std::uint8_t>{0, 0, 0});
+        }
+    }
 }
 
 QTEST_MAIN(UserColourWindowTest)
