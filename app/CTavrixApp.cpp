@@ -105,7 +105,6 @@ int CTavrixApp::run(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const FontDatabaseWarmUp fonts;
     // 2. Program paths; 3. the per-user settings (a missing store reads as defaults).
     const platform::ProgramPaths paths = platform::ProgramPaths::current();
     platform::QtSettingsStore settings;
@@ -132,6 +131,8 @@ int CTavrixApp::run(int argc, char** argv) {
     if (companion.isFile() && companion.isExecutable())
         platform::startProgram(paths.companionProgram);
 
+    // Only the copy that goes on reads the font list: a copy that handed over ends at once.
+    const FontDatabaseWarmUp fonts;
     CTavrixDlg window(paths, texts, settings);
     window.setSingleInstanceObjects(&lock, nullptr);
     // The pictures decode on other threads while the keyboard side comes up.
