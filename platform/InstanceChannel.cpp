@@ -4,12 +4,20 @@
 #include "platform/SingleInstanceLock.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavrix::platform {
@@ -17,9 +25,57 @@ namespace tavrix::platform {
 namespace {
 
 constexpr int kMaxOpenConnections = 8;
-const char* const kBufferProperty = "tavrixFrameBuffer";
+using Clock = std::chrono::steady_clock;
+
+// The socket address of `path`, or nothing when the path is too long for one.
+std::optional<sockaddr_un> socketAddress(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+        return std::nullopt;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    return address;
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool waitUntil(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd watched{fd, events, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 } // namespace
+
+// One connected peer: its socket, the part of the frame it has sent so far, and whether it is
+// still owed an answer.
+class InstanceChannel::Peer : public QObject {
+public:
+    Peer(int fd, QObject* parent)
+        : QObject(parent), fd(fd), notifier(fd, QSocketNotifier::Read, this) {}
+    ~Peer() override {
+        notifier.setEnabled(false);
+        ::close(fd);
+    }
+
+    const int fd;
+    QSocketNotifier notifier;
+    QByteArray buffer;
+    bool waiting = true;
+};
 
 bool socketPeerIsUser(qintptr descriptor, uint uid) {
     if (descriptor < 0) return false;
@@ -57,140 +113,174 @@ QString InstanceChannel::defaultSocketPath() {
 
 bool InstanceChannel::listen(const SingleInstanceLock& lock) {
     if (!lock.isHeld() || path_.isEmpty()) return false;
-    if (server_ && server_->isListening()) return true;
-    // Only the lock holder gets here, so whatever sits at the path belongs to a copy that is
-    // gone; without removing it listen() would fail.
-    QLocalServer::removeServer(path_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    server_->setMaxPendingConnections(kMaxOpenConnections);
-    connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::onNewConnection);
-    if (!server_->listen(path_)) {
-        qCDebug(lcPlatform) << "instance channel cannot listen at" << path_ << ":"
-                            << server_->errorString();
-        delete server_;
-        server_ = nullptr;
+    if (listenFd_ >= 0) return true;
+    const auto address = socketAddress(path_);
+    if (!address) {
+        qCDebug(lcPlatform) << "instance channel path is too long for a socket:" << path_;
         return false;
     }
+    // Only the lock holder gets here, so whatever sits at the path belongs to a copy that is
+    // gone; left there it would make the bind fail.
+    ::unlink(address->sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    // The socket file takes the socket's own mode when it is bound, so it is the user's alone
+    // from its first moment; the chmod after the bind covers systems that do not do that.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    if (!bound || ::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 ||
+        ::listen(fd, kMaxOpenConnections) != 0) {
+        qCDebug(lcPlatform) << "instance channel cannot listen at" << path_ << ":"
+                            << std::strerror(errno);
+        if (bound) ::unlink(address->sun_path);
+        ::close(fd);
+        return false;
+    }
+    listenFd_ = fd;
+    listenNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listenNotifier_, &QSocketNotifier::activated, this, &InstanceChannel::onNewConnection);
     return true;
 }
 
 void InstanceChannel::close() {
-    if (!server_) return;
-    server_->close(); // removes the socket file
-    // Connections being served (close() may be called from the frame handler) keep their
-    // sockets until control is back in the event loop, so they still get their answer.
-    server_->deleteLater();
-    server_ = nullptr;
+    if (listenFd_ < 0) return;
+    // close() may run inside a handler called while a connection is being accepted, so the
+    // notifier goes once control is back in the event loop. Connections being served keep
+    // their sockets and still get their answer.
+    listenNotifier_->setEnabled(false);
+    listenNotifier_->deleteLater();
+    listenNotifier_ = nullptr;
+    ::close(listenFd_);
+    listenFd_ = -1;
+    if (const auto address = socketAddress(path_)) ::unlink(address->sun_path);
 }
 
 bool InstanceChannel::isListening() const {
-    return server_ && server_->isListening();
+    return listenFd_ >= 0;
 }
 
 void InstanceChannel::onNewConnection() {
-    while (server_ && server_->hasPendingConnections()) {
-        QLocalSocket* socket = server_->nextPendingConnection();
-        if (!socket) break;
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    while (listenFd_ >= 0) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) break; // none left (or the peer gave up before it was taken)
         if (open_ >= kMaxOpenConnections) {
             emit rejected(QStringLiteral("too many connections"));
-            socket->abort();
+            ::close(fd);
             continue;
         }
-        if (!socketPeerIsUser(socket->socketDescriptor(), ::getuid())) {
+        if (!socketPeerIsUser(fd, ::getuid())) {
             emit rejected(QStringLiteral("peer is another user"));
-            socket->abort();
+            ::close(fd);
             continue;
         }
+        auto* peer = new Peer(fd, this);
         ++open_;
-        connect(socket, &QObject::destroyed, this, [this] { --open_; });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            // The peer went away before sending a whole frame.
-            if (socket->property(kBufferProperty).isValid())
-                emit rejected(QStringLiteral("frame too short"));
-        });
-        socket->setProperty(kBufferProperty, QByteArray());
+        connect(peer, &QObject::destroyed, this, [this] { --open_; });
+        connect(&peer->notifier, &QSocketNotifier::activated, this,
+                [this, peer] { onReadyRead(peer); });
         // A peer that connects and never finishes its frame must not hold the connection.
-        QTimer::singleShot(frameTimeoutMs_, socket, [this, socket] {
-            if (socket->property(kBufferProperty).isValid())
-                finish(socket, false, QStringLiteral("timed out"));
+        QTimer::singleShot(frameTimeoutMs_, peer, [this, peer] {
+            if (peer->waiting) finish(peer, false, QStringLiteral("timed out"));
         });
-        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+        // The frame may have arrived with the connection.
+        const QPointer<InstanceChannel> self(this);
+        onReadyRead(peer);
+        if (!self) return;
     }
 }
 
-void InstanceChannel::onReadyRead(QLocalSocket* socket) {
-    if (!socket->property(kBufferProperty).isValid()) {
-        socket->readAll(); // already answered; anything more is ignored
+void InstanceChannel::onReadyRead(Peer* peer) {
+    if (!peer->waiting) return;
+    std::array<char, kInstanceFrameSize + 1> chunk{};
+    const auto wanted = static_cast<std::size_t>(kInstanceFrameSize + 1 - peer->buffer.size());
+    const ssize_t got = ::recv(peer->fd, chunk.data(), wanted, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (got <= 0) {
+        // The peer went away before sending a whole frame; nobody is left to answer.
+        peer->waiting = false;
+        emit rejected(QStringLiteral("frame too short"));
+        peer->deleteLater();
         return;
     }
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
-    buffer += socket->read(static_cast<qint64>(kInstanceFrameSize) + 1 - buffer.size());
-    if (buffer.size() > static_cast<qsizetype>(kInstanceFrameSize)) {
-        finish(socket, false, QStringLiteral("frame too long"));
+    peer->buffer.append(chunk.data(), static_cast<qsizetype>(got));
+    if (peer->buffer.size() > static_cast<qsizetype>(kInstanceFrameSize)) {
+        finish(peer, false, QStringLiteral("frame too long"));
         return;
     }
-    if (buffer.size() < static_cast<qsizetype>(kInstanceFrameSize)) {
-        socket->setProperty(kBufferProperty, buffer);
+    if (peer->buffer.size() < static_cast<qsizetype>(kInstanceFrameSize)) return;
+    // Exactly one frame so far; anything already following it makes it too long.
+    char next = 0;
+    if (::recv(peer->fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+        finish(peer, false, QStringLiteral("frame too long"));
         return;
     }
-    // Exactly one frame so far; anything that follows it in the same read makes it too long.
-    if (socket->bytesAvailable() > 0) {
-        finish(socket, false, QStringLiteral("frame too long"));
-        return;
-    }
-    const auto frame = parseInstanceFrame(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer.constData()),
-                                      static_cast<std::size_t>(buffer.size())));
+    const auto frame = parseInstanceFrame(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(peer->buffer.constData()),
+        static_cast<std::size_t>(peer->buffer.size())));
     if (!frame) {
-        finish(socket, false, QStringLiteral("malformed frame"));
+        finish(peer, false, QStringLiteral("malformed frame"));
         return;
     }
     const InstanceRequest request = classifyInstanceFrame(*frame);
     if (request == InstanceRequest::Ignored) {
-        finish(socket, false, QStringLiteral("wrong tag"));
+        finish(peer, false, QStringLiteral("wrong tag"));
         return;
     }
-    socket->setProperty(kBufferProperty, QVariant());
+    peer->waiting = false;
     // The handler may close the channel (KILL shuts the program down) or even destroy it.
     const QPointer<InstanceChannel> self(this);
-    const QPointer<QLocalSocket> peer(socket);
+    const QPointer<Peer> alive(peer);
     if (handler_) {
         const Handler handler = handler_;
         handler(request, *frame);
     }
-    if (!self || !peer) return;
-    finish(socket, true);
+    if (!self || !alive) return;
+    finish(peer, true);
 }
 
-void InstanceChannel::finish(QLocalSocket* socket, bool accepted, const QString& reason) {
-    socket->setProperty(kBufferProperty, QVariant());
+void InstanceChannel::finish(Peer* peer, bool accepted, const QString& reason) {
+    peer->waiting = false;
     if (!accepted) emit rejected(reason);
+    // A socket that has sent nothing back yet always has room for one byte.
     const char answer = accepted ? 1 : 0;
-    socket->write(&answer, 1);
-    socket->flush();
-    socket->disconnectFromServer();
+    (void)::send(peer->fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    peer->notifier.setEnabled(false);
+    peer->deleteLater();
 }
 
 std::optional<char> sendInstanceBytes(const QByteArray& bytes, const QString& socketPath,
                                       int timeoutMs) {
     const QString path = socketPath.isEmpty() ? InstanceChannel::defaultSocketPath() : socketPath;
-    if (path.isEmpty()) return std::nullopt;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
-    socket.write(bytes);
-    socket.flush();
-    // waitForBytesWritten is false when the bytes already went out, so only the answer counts.
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs)) return std::nullopt;
-    if (socket.bytesAvailable() == 0) socket.waitForReadyRead(timeoutMs);
-    const QByteArray answer = socket.read(1);
-    socket.disconnectFromServer();
-    if (answer.size() != 1) return std::nullopt;
-    return answer.at(0);
+    const auto address = socketAddress(path);
+    if (!address) return std::nullopt;
+    const FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+    if (socket.fd < 0) return std::nullopt;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A listener with a full queue answers EAGAIN; anything else means nobody listens there.
+    while (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
+           0) {
+        if ((errno != EAGAIN && errno != EINTR) || Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(socket.fd, bytes.constData() + sent,
+                                 static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!waitUntil(socket.fd, POLLOUT, deadline)) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    for (;;) {
+        char answer = 0;
+        const ssize_t n = ::recv(socket.fd, &answer, 1, 0);
+        if (n == 1) return answer;
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return std::nullopt;
+        if (!waitUntil(socket.fd, POLLIN, deadline)) return std::nullopt;
+    }
 }
 
 bool sendToRunningInstance(const InstanceFrame& frame, const QString& socketPath, int timeoutMs) {

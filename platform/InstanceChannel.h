@@ -6,6 +6,10 @@
 // exactly one frame long, and only when its tag or command is one the main window takes.
 // The socket is created only by the holder of the single-instance lock, so a second copy can
 // never take the name over from the first.
+//
+// Plain Unix sockets watched by QSocketNotifier rather than Qt's local sockets: the channel
+// carries one 24-byte frame and one byte back, and Qt's network module would bring nine more
+// libraries into every start of the program for it.
 #pragma once
 
 #include "platform/InstanceFrame.h"
@@ -16,8 +20,7 @@
 #include <functional>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace tavrix::platform {
 
@@ -53,12 +56,15 @@ signals:
     void rejected(const QString& reason);
 
 private:
+    class Peer;
+
     void onNewConnection();
-    void onReadyRead(QLocalSocket* socket);
-    void finish(QLocalSocket* socket, bool accepted, const QString& reason = {});
+    void onReadyRead(Peer* peer);
+    void finish(Peer* peer, bool accepted, const QString& reason = {});
 
     QString path_;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* listenNotifier_ = nullptr;
     Handler handler_;
     int open_ = 0;
     int frameTimeoutMs_ = kInstanceChannelTimeoutMs;
