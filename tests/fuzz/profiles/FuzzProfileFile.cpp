@@ -33,7 +33,8 @@ namespace {
 
 // One input in this many is decoded a second time on its own and goes through a file; the first
 // one always does, so running a single input again (a crash's reproducer) takes every check.
-constexpr unsigned kDeepShare = 64;
+// At one in 64 the file trip (a folder, two writes, three reads) still took a tenth of the time.
+constexpr unsigned kDeepShare = 256;
 
 // Tables and texts compared as the plain values they are: the harness's own comparisons tell
 // the fuzzer nothing about the input, so they need not be walked field by field.
