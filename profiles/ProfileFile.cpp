@@ -372,8 +372,7 @@ ProfileFileOutcome<void> loadProfileFile(ProfileStore& store, const std::string&
     return loadProfileBytes(store, file);
 }
 
-ProfileFileOutcome<void> loadProfileBytes(ProfileStore& store,
-                                          std::span<const std::uint8_t> file) {
+ProfileFileOutcome<void> loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file) {
     try {
         ProfileFileOutcome<ProfileContent> fresh = parseProfileImage(file);
         if (!fresh) return fresh.problem();

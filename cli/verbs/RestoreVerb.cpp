@@ -25,7 +25,8 @@ public:
         if (const auto valid = validateProfileFile(path, context.prompts, texts); !valid) {
             context.prompts.message(texts.text("MAIN_PROMPT_INPORT"));
             const ProfileFileProblem problem = valid.problem().kind;
-            if (problem == ProfileFileProblem::Missing || problem == ProfileFileProblem::CannotOpen) {
+            if (problem == ProfileFileProblem::Missing ||
+                problem == ProfileFileProblem::CannotOpen) {
                 context.err << "tavrixctl: cannot open " << path << "\n";
                 return kExitUsage;
             }

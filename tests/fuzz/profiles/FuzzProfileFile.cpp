@@ -41,8 +41,7 @@ constexpr unsigned kDeepShare = 256;
 bool sameContent(const tavrix::ProfileContent& a, const tavrix::ProfileContent& b) {
     static_assert(sizeof(a.header.tables) ==
                   tavrix::kProfileTableCount * tavrix::kAssignmentTableBytes);
-    if (std::memcmp(a.header.tables.data(), b.header.tables.data(), sizeof(a.header.tables)) !=
-            0 ||
+    if (std::memcmp(a.header.tables.data(), b.header.tables.data(), sizeof(a.header.tables)) != 0 ||
         a.macros.size() != b.macros.size() || a.texts != b.texts)
         return false;
     for (std::size_t i = 0; i < a.macros.size(); ++i) {

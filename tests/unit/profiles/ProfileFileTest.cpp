@@ -371,7 +371,8 @@ TEST_F(ProfileFileTest, SomethingThatIsNoFileCannotBeOpened) {
     EXPECT_TRUE(prompts.messages.empty());
     std::lock_guard lock(store->lock);
     // The loader says why as well, so a caller's message never reads "valid" for a failure.
-    const ProfileFileOutcome<void> loaded = loadProfileFile(*store, (folder.file("folder.fwc")).string());
+    const ProfileFileOutcome<void> loaded =
+        loadProfileFile(*store, (folder.file("folder.fwc")).string());
     EXPECT_FALSE(loaded);
     EXPECT_EQ(loaded.problem().kind, ProfileFileProblem::CannotOpen);
     EXPECT_EQ(loaded.problem().message, "cannot be opened");
