@@ -89,6 +89,11 @@ bool checkImage(std::span<const std::uint8_t> bytes, bool deep) {
     // Building refreshes the content's header and text offsets, as writing a store does.
     const auto image = tavrix::buildProfileImage(store.content);
     if (!image) std::abort();
+    // A file already in the form the writer gives comes back byte for byte, and those bytes
+    // were decoded by the load above; only an image the writer changed needs decoding again.
+    if (image->size() == bytes.size() &&
+        std::memcmp(image->data(), bytes.data(), bytes.size()) == 0)
+        return true;
     const auto again = tavrix::parseProfileImage(*image);
     if (!again || !sameContent(store.content, *again)) std::abort();
     return true;
