@@ -20,15 +20,18 @@ QRegion maskRegionFromImage(const QImage& mask) {
     const QImage image = mask.convertToFormat(QImage::Format_RGB32);
     // One rectangle per run of inside pixels, row by row: already in the banded order a region
     // is built from, so the region is made in one step instead of by thousands of unions.
+    // The size is read once: a call per pixel was most of the work for a full-window mask.
+    const int width = image.width();
+    const int height = image.height();
     std::vector<QRect> runs;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         int x = 0;
-        while (x < image.width()) {
-            while (x < image.width() && (line[x] & 0xFFFFFF) == 0xFFFFFF)
+        while (x < width) {
+            while (x < width && (line[x] & 0xFFFFFF) == 0xFFFFFF)
                 ++x;
             const int start = x;
-            while (x < image.width() && (line[x] & 0xFFFFFF) != 0xFFFFFF)
+            while (x < width && (line[x] & 0xFFFFFF) != 0xFFFFFF)
                 ++x;
             if (x > start) runs.emplace_back(start, y, x - start, 1);
         }
