@@ -79,7 +79,7 @@ void OnBoardProfiles::discardEdits() {
     bool restored = false;
     {
         std::lock_guard lock(store_.lock);
-        restored = loadProfileFile(store_, profileCachePath()) == 1;
+        restored = static_cast<bool>(loadProfileFile(store_, profileCachePath()));
     }
     // A cache that does not load cannot say what the keyboard holds; the keyboard can. Without
     // this the edits would stay in the store with nothing pending, and the next Apply would

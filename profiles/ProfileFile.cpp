@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace tavrix {
 
@@ -191,15 +192,23 @@ std::string_view describeProfileFileProblem(ProfileFileProblem problem) {
         return "a text offset lies outside the text area";
     case ProfileFileProblem::TextUnterminated:
         return "a text has no terminator in the text area";
-    case ProfileFileProblem::Unreadable:
-        return "cannot be read";
+    case ProfileFileProblem::Missing:
+        return "no such file";
+    case ProfileFileProblem::CannotOpen:
+        return "cannot be opened";
+    case ProfileFileProblem::NoMemory:
+        return "not enough memory to read it";
     }
     return "unknown problem";
 }
 
 bool isFormatProblem(ProfileFileProblem problem) {
-    return problem != ProfileFileProblem::None && problem != ProfileFileProblem::TooSmall &&
-           problem != ProfileFileProblem::TooLarge && problem != ProfileFileProblem::Unreadable;
+    // A file that is not there, cannot be read or is too short to hold a header has no header
+    // to find fault with.
+    constexpr std::array kNoHeaderRead = {
+        ProfileFileProblem::None,    ProfileFileProblem::TooSmall,   ProfileFileProblem::TooLarge,
+        ProfileFileProblem::Missing, ProfileFileProblem::CannotOpen, ProfileFileProblem::NoMemory};
+    return std::find(kNoHeaderRead.begin(), kNoHeaderRead.end(), problem) == kNoHeaderRead.end();
 }
 
 namespace {
@@ -308,68 +317,71 @@ std::optional<std::vector<std::uint8_t>> buildProfileImage(ProfileContent& conte
     return file;
 }
 
-int validateProfileFile(const std::string& path, Prompts& prompts, const TextLookup& texts,
-                        ProfileFileProblem* problem) {
-    if (problem) *problem = ProfileFileProblem::None;
-    std::vector<std::uint8_t> file;
-    switch (readFileBytes(path, file, kFourGiB)) {
-    case ReadResult::Missing:
-        return kFileInvalid;
-    case ReadResult::CannotOpen:
-        return kFileCannotOpen;
-    case ReadResult::NoMemory:
-        return kFileNoMemory;
-    case ReadResult::TooLarge:
-        if (problem) *problem = ProfileFileProblem::TooLarge;
-        return kFileInvalid;
-    case ReadResult::Ok:
-        break;
+namespace {
+
+// Reads the whole file at `path` into `file`; None, or why it could not.
+ProfileFileProblem readWholeFile(const std::string& path, std::vector<std::uint8_t>& file) {
+    constexpr std::pair<ReadResult, ProfileFileProblem> kProblemOf[] = {
+        {ReadResult::Ok, ProfileFileProblem::None},
+        {ReadResult::Missing, ProfileFileProblem::Missing},
+        {ReadResult::CannotOpen, ProfileFileProblem::CannotOpen},
+        {ReadResult::TooLarge, ProfileFileProblem::TooLarge},
+        {ReadResult::NoMemory, ProfileFileProblem::NoMemory}};
+    try {
+        const ReadResult result = readFileBytes(path, file, kFourGiB);
+        for (const auto& [read, problem] : kProblemOf)
+            if (read == result) return problem;
+        return ProfileFileProblem::CannotOpen;
+    } catch (const std::bad_alloc&) {
+        return ProfileFileProblem::NoMemory;
     }
-    const ProfileFileProblem found = checkProfileImage(file);
-    if (problem) *problem = found;
-    if (found == ProfileFileProblem::None) return kFileValid;
+}
+
+} // namespace
+
+ProfileFileOutcome<void> validateProfileFile(const std::string& path, Prompts& prompts,
+                                             const TextLookup& texts) {
+    std::vector<std::uint8_t> file;
+    ProfileFileProblem found = readWholeFile(path, file);
+    if (found == ProfileFileProblem::None) found = checkProfileImage(file);
+    if (found == ProfileFileProblem::None) return {};
     if (isFormatProblem(found))
         // The message is no fixed-size buffer, so a long path is shown whole.
         prompts.message(
             formatWithString(texts.text("PROFILE_FORMAT_ERROR"), path, std::string::npos));
-    return kFileInvalid;
+    return profileFileProblem(found);
 }
 
 ProfileFileOutcome<ProfileContent> readProfileFile(const std::string& path) {
+    std::vector<std::uint8_t> file;
+    if (const ProfileFileProblem found = readWholeFile(path, file);
+        found != ProfileFileProblem::None)
+        return profileFileProblem(found);
     try {
-        std::vector<std::uint8_t> file;
-        if (readFileBytes(path, file, kFourGiB) != ReadResult::Ok)
-            return profileFileProblem(ProfileFileProblem::Unreadable);
         return parseProfileImage(file);
     } catch (const std::bad_alloc&) {
-        return profileFileProblem(ProfileFileProblem::Unreadable);
+        return profileFileProblem(ProfileFileProblem::NoMemory);
     }
 }
 
-int loadProfileFile(ProfileStore& store, const std::string& path, ProfileFileProblem* problem) {
-    if (problem) *problem = ProfileFileProblem::None;
+ProfileFileOutcome<void> loadProfileFile(ProfileStore& store, const std::string& path) {
     std::vector<std::uint8_t> file;
-    try {
-        if (readFileBytes(path, file, kFourGiB) != ReadResult::Ok) return 0;
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return loadProfileBytes(store, file, problem);
+    if (const ProfileFileProblem found = readWholeFile(path, file);
+        found != ProfileFileProblem::None)
+        return profileFileProblem(found);
+    return loadProfileBytes(store, file);
 }
 
-int loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file,
-                     ProfileFileProblem* problem) {
-    std::optional<ProfileFileOutcome<ProfileContent>> fresh;
+ProfileFileOutcome<void> loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file) {
     try {
-        fresh = parseProfileImage(file);
+        ProfileFileOutcome<ProfileContent> fresh = parseProfileImage(file);
+        if (!fresh) return fresh.problem();
+        std::lock_guard lock(store.lock); // already held by the caller; the lock is recursive
+        store.content = std::move(*fresh);
+        return {};
     } catch (const std::bad_alloc&) {
-        return 0;
+        return profileFileProblem(ProfileFileProblem::NoMemory);
     }
-    if (problem) *problem = fresh->problem().kind;
-    if (!*fresh) return 0;
-    std::lock_guard lock(store.lock); // already held by the caller; the lock is recursive
-    store.content = std::move(**fresh);
-    return 1;
 }
 
 bool writeProfileFile(ProfileStore& store, bool takeLock, const std::string& path,

@@ -87,7 +87,9 @@ enum class ProfileFileProblem {
     BadMacroRecord,   // a macro record claims more than 2000 actions
     TextOutside,      // a text offset lies outside the text area
     TextUnterminated, // a text runs to the end of the text area without its terminator
-    Unreadable,       // missing, not a file, not ours to read, or too large to hold in memory
+    Missing,          // nothing at the path
+    CannotOpen,       // not a regular file, or not ours to read
+    NoMemory,         // too large to hold in memory
 };
 
 // A short English description for logs and the command line.
@@ -113,17 +115,11 @@ ProfileFileOutcome<ProfileContent> parseProfileImage(std::span<const std::uint8_
 // where their texts land. Nothing when the content has more than 100 macros.
 std::optional<std::vector<std::uint8_t>> buildProfileImage(ProfileContent& content);
 
-// Result codes of validateProfileFile.
-inline constexpr int kFileValid = 1;
-inline constexpr int kFileInvalid = 0;
-inline constexpr int kFileCannotOpen = -2;
-inline constexpr int kFileNoMemory = -3;
-
-// 1 valid; 0 missing, too small, too large or malformed; -2 cannot be opened; -3 no memory.
-// A malformed file (but not a missing or too small one) shows PROFILE_FORMAT_ERROR with the
-// path. The file is opened for reading only. `problem` receives the reason when given.
-int validateProfileFile(const std::string& path, Prompts& prompts, const TextLookup& texts,
-                        ProfileFileProblem* problem = nullptr);
+// Checks the file at `path`, opened for reading only: good, or why not (Missing, CannotOpen,
+// NoMemory, TooLarge, or what checkProfileImage finds). A malformed file (but not a missing or
+// too small one) shows PROFILE_FORMAT_ERROR with the path.
+ProfileFileOutcome<void> validateProfileFile(const std::string& path, Prompts& prompts,
+                                             const TextLookup& texts);
 
 // Writes the store's content to `path` (taking the store lock when takeLock is set).
 // Refreshes the store's header and text offsets as a side effect. True when written.
@@ -140,18 +136,16 @@ int writeDefaultProfileFile(const std::string& path, FileWriteSeam* seam = nullp
 
 // Loads `path` into the store; the caller holds the store lock. The file is read and checked
 // whole into fresh content that replaces the store's content only when it is good, so a bad
-// file leaves the store as it was. 1 loaded, 0 otherwise.
-int loadProfileFile(ProfileStore& store, const std::string& path,
-                    ProfileFileProblem* problem = nullptr);
+// file leaves the store as it was. Good when loaded; the problems are validateProfileFile's.
+ProfileFileOutcome<void> loadProfileFile(ProfileStore& store, const std::string& path);
 
 // The same for a whole file image already in memory: checked and decoded into fresh content
 // that replaces the store's content only when it is good. loadProfileFile reads the file and
-// hands its bytes here. 1 loaded, 0 otherwise.
-int loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file,
-                     ProfileFileProblem* problem = nullptr);
+// hands its bytes here. NoMemory when the content could not be held.
+ProfileFileOutcome<void> loadProfileBytes(ProfileStore& store, std::span<const std::uint8_t> file);
 
-// Reads `path` into fresh content without touching any store. Unreadable when the file cannot
-// be read whole.
+// Reads `path` into fresh content without touching any store; the problems are
+// validateProfileFile's.
 ProfileFileOutcome<ProfileContent> readProfileFile(const std::string& path);
 
 } // namespace tavrix

@@ -112,7 +112,7 @@ int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int ac
     const bool dumped = activeProfile >= 0 &&
                         dumpKeyboardToFile(bridge, activeProfile, defaults, cachePath, texts) == 1;
     std::lock_guard lock(store.lock);
-    if (!dumped || loadProfileFile(store, cachePath) != 1) initStore(store);
+    if (!dumped || !loadProfileFile(store, cachePath)) initStore(store);
     return 1;
 }
 
@@ -159,12 +159,12 @@ RestoreOutcome restoreFromBackup(ProfileStore& store, const std::string& path,
                                  Prompts& prompts, const TextLookup& texts) {
     RestoreOutcome outcome;
     outcome.validation = validateProfileFile(path, prompts, texts);
-    if (outcome.validation <= 0) {
+    if (!outcome.validation) {
         prompts.message(texts.text("MAIN_PROMPT_INPORT"));
         return outcome;
     }
     std::lock_guard lock(store.lock);
-    outcome.loaded = loadProfileFile(store, path) == 1;
+    outcome.loaded = static_cast<bool>(loadProfileFile(store, path));
     if (!outcome.loaded) return outcome; // changed between the check and the load
     if (cachePath) outcome.cacheSaved = saveProfileCache(store, false, *cachePath);
     outcome.sent = sendToKeyboard(store, true, bridge, info, defaults, prompts, texts);

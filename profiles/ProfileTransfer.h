@@ -6,6 +6,7 @@
 #include "device/DeviceConstants.h"
 #include "keys/KeyMap.h"
 #include "profiles/ProfileContent.h"
+#include "profiles/ProfileFile.h"
 
 #include <cstddef>
 #include <memory>
@@ -73,11 +74,11 @@ int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& 
 
 // What a restore from a backup file did, step by step.
 struct RestoreOutcome {
-    int validation = 0;  // validateProfileFile's result
-    bool loaded = false; // the store now holds the file
-    int cacheSaved = 0;  // saveProfileCache's result (0 when no cache was asked for)
-    int sent = 0;        // sendToKeyboard's result
-    bool succeeded() const { return validation > 0 && loaded && sent == 1; }
+    ProfileFileOutcome<void> validation; // validateProfileFile's outcome
+    bool loaded = false;                 // the store now holds the file
+    int cacheSaved = 0; // saveProfileCache's result (0 when no cache was asked for)
+    int sent = 0;       // sendToKeyboard's result
+    bool succeeded() const { return validation && loaded && sent == 1; }
 };
 
 // Restores a backup: checks the file (PROFILE_FORMAT_ERROR for a malformed header), and when

@@ -9,7 +9,6 @@
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
 
-#include <filesystem>
 #include <ostream>
 
 namespace tavrix::cli {
@@ -23,19 +22,15 @@ public:
         const std::string& path = args.front();
         const CliTexts texts;
 
-        ProfileFileProblem problem = ProfileFileProblem::None;
-        const int valid = validateProfileFile(path, context.prompts, texts, &problem);
-        if (valid != kFileValid) {
+        if (const auto valid = validateProfileFile(path, context.prompts, texts); !valid) {
             context.prompts.message(texts.text("MAIN_PROMPT_INPORT"));
-            std::error_code ec;
-            if (valid == kFileCannotOpen ||
-                (problem == ProfileFileProblem::None && !std::filesystem::exists(path, ec))) {
+            const ProfileFileProblem problem = valid.problem().kind;
+            if (problem == ProfileFileProblem::Missing ||
+                problem == ProfileFileProblem::CannotOpen) {
                 context.err << "tavrixctl: cannot open " << path << "\n";
                 return kExitUsage;
             }
-            context.err << "tavrixctl: " << path << ": invalid: "
-                        << (valid == kFileNoMemory ? "not enough memory to read it"
-                                                   : describeProfileFileProblem(problem))
+            context.err << "tavrixctl: " << path << ": invalid: " << valid.problem().message
                         << "\n";
             return kExitFailure;
         }
@@ -52,11 +47,10 @@ public:
         initStore(*store);
         {
             std::lock_guard lock(store->lock);
-            if (loadProfileFile(*store, path, &problem) != 1) {
+            if (const auto loaded = loadProfileFile(*store, path); !loaded) {
                 context.prompts.message(texts.text("MAIN_PROMPT_INPORT"));
                 context.err << "tavrixctl: " << path
-                            << ": cannot be loaded: " << describeProfileFileProblem(problem)
-                            << "\n";
+                            << ": cannot be loaded: " << loaded.problem().message << "\n";
                 return kExitFailure;
             }
         }

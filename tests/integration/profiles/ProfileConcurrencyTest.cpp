@@ -86,7 +86,7 @@ TEST(ProfileConcurrency, EditsSendsAndWritesInterleaveSafely) {
     EXPECT_EQ(writesOk.load(), kRounds);
     testsupport::RecordingPrompts prompts;
     testsupport::FakeTexts texts;
-    EXPECT_EQ(validateProfileFile(file.string(), prompts, texts), 1);
+    EXPECT_TRUE(validateProfileFile(file.string(), prompts, texts));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ protected:
         auto loaded = std::make_unique<ProfileStore>();
         initStore(*loaded);
         std::lock_guard lock(loaded->lock);
-        EXPECT_EQ(loadProfileFile(*loaded, path.string()), 1);
+        EXPECT_TRUE(loadProfileFile(*loaded, path.string()));
         return loaded;
     }
     // Builds three macros, deletes the first, so the stored ids are 2 and 3 at positions 0, 1.
@@ -139,7 +139,7 @@ TEST_F(ProfileRoundTrip, AssignmentsAndMacrosComeBackFromTheKeyboard) {
     const fs::path dump = folder.file("dump.fwc");
     ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts),
               1);
-    EXPECT_EQ(validateProfileFile(dump.string(), prompts, texts), 1);
+    EXPECT_TRUE(validateProfileFile(dump.string(), prompts, texts));
     const auto loaded = loadDump(dump);
 
     // What the keyboard cannot hold comes back as what it was given: the play count and the

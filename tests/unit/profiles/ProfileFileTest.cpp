@@ -98,7 +98,7 @@ TEST_F(ProfileFileTest, LaunchTextAbIsPackedAndReadBack) {
 
     auto loaded = std::make_unique<ProfileStore>();
     initStore(*loaded);
-    ASSERT_EQ(loadProfileFile(*loaded, path.string()), 1);
+    ASSERT_TRUE(loadProfileFile(*loaded, path.string()));
     ASSERT_TRUE(loaded->content.texts[5]);
     EXPECT_EQ(*loaded->content.texts[5], u"ab");
     EXPECT_EQ(textSlotSize(loaded->content.texts[5]), 6u);
@@ -124,11 +124,11 @@ TEST_F(ProfileFileTest, WriteThenLoadGivesTheSameContent) {
 
     const fs::path path = folder.file("full.fwc");
     ASSERT_TRUE(writeProfileFile(*store, true, path.string()));
-    EXPECT_EQ(validateProfileFile(path.string(), prompts, texts), 1);
+    EXPECT_TRUE(validateProfileFile(path.string(), prompts, texts));
 
     auto loaded = std::make_unique<ProfileStore>();
     initStore(*loaded);
-    ASSERT_EQ(loadProfileFile(*loaded, path.string()), 1);
+    ASSERT_TRUE(loadProfileFile(*loaded, path.string()));
     for (std::size_t t = 0; t < kProfileTableCount; ++t)
         EXPECT_EQ(loaded->content.header.tables[t], store->content.header.tables[t])
             << "table " << t;
@@ -179,17 +179,16 @@ TEST_F(ProfileFileTest, LaunchRecordWithoutTextStillWritesALoadableFile) {
     record(77).value = 0xFFFF0; // no slot: would point outside any text area
     const fs::path path = folder.file("no-text.fwc");
     ASSERT_TRUE(writeProfileFile(*store, true, path.string()));
-    EXPECT_EQ(validateProfileFile(path.string(), prompts, texts), 1);
+    EXPECT_TRUE(validateProfileFile(path.string(), prompts, texts));
     auto loaded = std::make_unique<ProfileStore>();
-    ASSERT_EQ(loadProfileFile(*loaded, path.string()), 1);
+    ASSERT_TRUE(loadProfileFile(*loaded, path.string()));
     ASSERT_TRUE(loaded->content.texts[77]);
     EXPECT_EQ(*loaded->content.texts[77], u"");
 }
 
 struct FixtureCase {
     const char* file;
-    int result;
-    ProfileFileProblem problem;
+    ProfileFileProblem problem; // None for a good file
     bool formatMessage;
 };
 
@@ -200,9 +199,13 @@ TEST_P(ProfileFixtureTest, ValidateAndLoadJudgeTheFixture) {
     const std::string path = (kFixtures / c.file).string();
     testsupport::RecordingPrompts prompts;
     testsupport::FakeTexts texts;
-    ProfileFileProblem problem = ProfileFileProblem::None;
-    EXPECT_EQ(validateProfileFile(path, prompts, texts, &problem), c.result);
-    EXPECT_EQ(problem, c.problem) << describeProfileFileProblem(problem);
+    const bool good = c.problem == ProfileFileProblem::None;
+    const ProfileFileOutcome<void> valid = validateProfileFile(path, prompts, texts);
+    EXPECT_EQ(static_cast<bool>(valid), good);
+    EXPECT_EQ(valid.problem().kind, c.problem) << valid.problem().text();
+    if (!good) {
+        EXPECT_EQ(valid.problem().message, describeProfileFileProblem(c.problem));
+    }
     if (c.formatMessage)
         EXPECT_EQ(prompts.messages,
                   std::vector<std::string>{"PROFILE_FORMAT_ERROR [" + path + "]"});
@@ -215,8 +218,10 @@ TEST_P(ProfileFixtureTest, ValidateAndLoadJudgeTheFixture) {
     store->content.macros.push_back(createMacro(u"kept", {}));
     store->content.setText(3, u"kept");
     std::lock_guard lock(store->lock);
-    EXPECT_EQ(loadProfileFile(*store, path), c.result);
-    if (c.result != 1) {
+    const ProfileFileOutcome<void> loaded = loadProfileFile(*store, path);
+    EXPECT_EQ(static_cast<bool>(loaded), good);
+    EXPECT_EQ(loaded.problem().kind, c.problem) << loaded.problem().text();
+    if (!good) {
         ASSERT_EQ(store->content.macros.size(), 1u);
         EXPECT_EQ(macroName(store->content.macros[0]), u"kept");
         EXPECT_EQ(*store->content.texts[3], u"kept");
@@ -228,19 +233,19 @@ TEST_P(ProfileFixtureTest, ValidateAndLoadJudgeTheFixture) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ProfileFixtureTest,
     ::testing::Values(
-        FixtureCase{"good_empty.fwc", 1, ProfileFileProblem::None, false},
-        FixtureCase{"good_macros_texts.fwc", 1, ProfileFileProblem::None, false},
-        FixtureCase{"bad_checksum.fwc", 0, ProfileFileProblem::BadChecksum, true},
-        FixtureCase{"bad_flag_2.fwc", 0, ProfileFileProblem::BadFlag, true},
-        FixtureCase{"bad_101_macros.fwc", 0, ProfileFileProblem::TooManyMacros, true},
-        FixtureCase{"short_32831_bytes.fwc", 0, ProfileFileProblem::TooSmall, false},
-        FixtureCase{"truncated_text_area.fwc", 0, ProfileFileProblem::Truncated, true},
-        FixtureCase{"macros_beyond_data.fwc", 0, ProfileFileProblem::Truncated, true},
-        FixtureCase{"text_offset_outside.fwc", 0, ProfileFileProblem::TextOutside, true},
-        FixtureCase{"text_unterminated.fwc", 0, ProfileFileProblem::TextUnterminated, true},
-        FixtureCase{"macro_2001_actions.fwc", 0, ProfileFileProblem::BadMacroRecord, true},
-        FixtureCase{"total_size_wraps.fwc", 0, ProfileFileProblem::BadTotalSize, true},
-        FixtureCase{"does_not_exist.fwc", 0, ProfileFileProblem::None, false}),
+        FixtureCase{"good_empty.fwc", ProfileFileProblem::None, false},
+        FixtureCase{"good_macros_texts.fwc", ProfileFileProblem::None, false},
+        FixtureCase{"bad_checksum.fwc", ProfileFileProblem::BadChecksum, true},
+        FixtureCase{"bad_flag_2.fwc", ProfileFileProblem::BadFlag, true},
+        FixtureCase{"bad_101_macros.fwc", ProfileFileProblem::TooManyMacros, true},
+        FixtureCase{"short_32831_bytes.fwc", ProfileFileProblem::TooSmall, false},
+        FixtureCase{"truncated_text_area.fwc", ProfileFileProblem::Truncated, true},
+        FixtureCase{"macros_beyond_data.fwc", ProfileFileProblem::Truncated, true},
+        FixtureCase{"text_offset_outside.fwc", ProfileFileProblem::TextOutside, true},
+        FixtureCase{"text_unterminated.fwc", ProfileFileProblem::TextUnterminated, true},
+        FixtureCase{"macro_2001_actions.fwc", ProfileFileProblem::BadMacroRecord, true},
+        FixtureCase{"total_size_wraps.fwc", ProfileFileProblem::BadTotalSize, true},
+        FixtureCase{"does_not_exist.fwc", ProfileFileProblem::Missing, false}),
     [](const auto& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));
@@ -248,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProfileFileTest, GoodFixtureLoadsWithItsMacrosAndTexts) {
     std::lock_guard lock(store->lock);
-    ASSERT_EQ(loadProfileFile(*store, (kFixtures / "good_macros_texts.fwc").string()), 1);
+    ASSERT_TRUE(loadProfileFile(*store, (kFixtures / "good_macros_texts.fwc").string()));
     const ProfileContent& c = store->content;
     ASSERT_EQ(c.macros.size(), 2u);
     EXPECT_EQ(macroName(c.macros[0]), u"ab");
@@ -310,7 +315,8 @@ TEST_F(ProfileFileTest, FormatMessageKeepsALongPathWhole) {
     std::vector<std::uint8_t> file = defaultProfileFile();
     file[30] = 2;
     writeBytes(path, file);
-    EXPECT_EQ(validateProfileFile(path.string(), prompts, texts), 0);
+    EXPECT_EQ(validateProfileFile(path.string(), prompts, texts).problem().kind,
+              ProfileFileProblem::BadFlag);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], "PROFILE_FORMAT_ERROR [" + path.string() + "]");
 }
@@ -350,18 +356,26 @@ TEST_F(ProfileFileTest, ReadOnlyBackupIsValidatedAndLoaded) {
     if (std::ofstream(path, std::ios::app)) immutable.emplace(path);
     if (std::ofstream(path, std::ios::app))
         GTEST_SKIP() << "cannot make a file that refuses writing here";
-    EXPECT_EQ(validateProfileFile(path.string(), prompts, texts), 1);
+    EXPECT_TRUE(validateProfileFile(path.string(), prompts, texts));
     std::lock_guard lock(store->lock);
-    EXPECT_EQ(loadProfileFile(*store, path.string()), 1);
+    EXPECT_TRUE(loadProfileFile(*store, path.string()));
     EXPECT_EQ(store->content.macros.size(), 2u);
 }
 
 TEST_F(ProfileFileTest, SomethingThatIsNoFileCannotBeOpened) {
     fs::create_directory(folder.file("folder.fwc"));
-    EXPECT_EQ(validateProfileFile((folder.file("folder.fwc")).string(), prompts, texts), -2);
+    const ProfileFileOutcome<void> valid =
+        validateProfileFile((folder.file("folder.fwc")).string(), prompts, texts);
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(valid.problem().kind, ProfileFileProblem::CannotOpen);
     EXPECT_TRUE(prompts.messages.empty());
     std::lock_guard lock(store->lock);
-    EXPECT_EQ(loadProfileFile(*store, (folder.file("folder.fwc")).string()), 0);
+    // The loader says why as well, so a caller's message never reads "valid" for a failure.
+    const ProfileFileOutcome<void> loaded =
+        loadProfileFile(*store, (folder.file("folder.fwc")).string());
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(loaded.problem().kind, ProfileFileProblem::CannotOpen);
+    EXPECT_EQ(loaded.problem().message, "cannot be opened");
 }
 
 TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
