@@ -46,7 +46,6 @@ void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& k
         delete strip;
     strips_.clear();
     stripOf_ = {};
-    lastRepaint_ = QRegion();
     std::vector<PreviewOutlineStrip::Place> places;
     std::array<bool, preview::kSlotCount> placed{};
     for (const auto& [slot, rect] : keys) {
@@ -71,16 +70,21 @@ void LightingPreviewOverlay::showFrame(const PreviewFrame& frame) {
         clearOutlines();
         return;
     }
-    lastRepaint_ = QRegion();
     for (PreviewOutlineStrip* strip : strips_)
-        lastRepaint_ += strip->showFrame(frame);
+        strip->showFrame(frame);
 }
 
 void LightingPreviewOverlay::clearOutlines() {
     // Called on every tick while the panel is off: nothing to do once all is clear.
     for (PreviewOutlineStrip* strip : strips_)
         strip->clear();
-    lastRepaint_ = QRegion();
+}
+
+QRegion LightingPreviewOverlay::lastRepaint() const {
+    QRegion area;
+    for (const PreviewOutlineStrip* strip : strips_)
+        area += strip->lastRepaint();
+    return area;
 }
 
 bool LightingPreviewOverlay::isShown() const {

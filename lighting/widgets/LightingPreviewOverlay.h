@@ -46,7 +46,7 @@ public:
     // All outlines on the window, in the parent's coordinates.
     QRegion outlineArea() const;
     // The area the last frame asked to repaint, in the parent's coordinates.
-    QRegion lastRepaint() const { return lastRepaint_; }
+    QRegion lastRepaint() const;
     int paintCount() const;
     // How many bands the keys were split into.
     int bandCount() const { return static_cast<int>(strips_.size()); }
@@ -58,7 +58,6 @@ private:
     QWidget* parent_;
     std::vector<PreviewOutlineStrip*> strips_; // owned by the parent widget
     std::array<PreviewOutlineStrip*, preview::kSlotCount> stripOf_{};
-    QRegion lastRepaint_;
 };
 
 } // namespace tavrix::lighting::widgets

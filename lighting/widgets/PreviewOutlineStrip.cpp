@@ -30,29 +30,23 @@ PreviewOutlineStrip::PreviewOutlineStrip(QWidget* parent, const std::vector<Plac
     hide();
 }
 
-QRegion PreviewOutlineStrip::showFrame(const PreviewFrame& frame) {
+void PreviewOutlineStrip::showFrame(const PreviewFrame& frame) {
     int changedKeys = 0;
     int litKeys = 0;
     bool litSetChanged = false;
-    QRegion changed;
     for (Key& key : keys_) {
         const auto s = static_cast<std::size_t>(key.slot);
         const bool lit = frame.lit.test(s);
         litKeys += lit;
         const Colour colour = lit ? frame.colours[s] : 0;
-        if (lit == key.lit && colour == key.colour) continue;
+        key.changed = lit != key.lit || colour != key.colour;
+        if (!key.changed) continue;
         litSetChanged |= lit != key.lit;
         key.lit = lit;
         key.colour = colour;
-        if (lit) {
-            ++changedKeys;
-            changed += key.ring;
-        }
+        changedKeys += lit;
     }
     if (litSetChanged) updateMask();
-    // When every lit key changed (most effects, on most ticks), the rings together are the
-    // mask, already at hand; a newly shown band is painted whole too.
-    if (litSetChanged || (changedKeys > 0 && changedKeys == litKeys)) changed = mask();
     const bool anyLit = litKeys > 0;
     if (anyLit && !isVisible()) {
         raise();
@@ -60,9 +54,20 @@ QRegion PreviewOutlineStrip::showFrame(const PreviewFrame& frame) {
     } else if (!anyLit && isVisible()) {
         hide();
     }
-    if (changed.isEmpty() || !isVisible()) return {};
+    lastRepaint_ = QRegion();
+    if ((changedKeys == 0 && !litSetChanged) || !isVisible()) return;
+    // When every lit key changed (most effects, on most ticks), the rings together are the
+    // mask, already at hand; so is it when keys came or went. Only otherwise are the changed
+    // rings gathered, since every union of regions costs.
+    QRegion changed;
+    if (litSetChanged || changedKeys == litKeys) {
+        changed = mask();
+    } else {
+        for (const Key& key : keys_)
+            if (key.changed && key.lit) changed += key.ring;
+    }
     update(changed);
-    return changed.translated(pos());
+    lastRepaint_ = changed;
 }
 
 bool PreviewOutlineStrip::clear() {
@@ -72,6 +77,7 @@ bool PreviewOutlineStrip::clear() {
         key.lit = false;
         key.colour = 0;
     }
+    lastRepaint_ = QRegion();
     if (!anyLit && isHidden()) return false;
     if (isVisible()) hide();
     clearMask();

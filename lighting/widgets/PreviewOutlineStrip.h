@@ -25,9 +25,8 @@ public:
 
     PreviewOutlineStrip(QWidget* parent, const std::vector<Place>& places);
 
-    // Takes this band's keys from a Draw frame and asks to repaint the rings that changed;
-    // returns that area in the parent's coordinates.
-    QRegion showFrame(const PreviewFrame& frame);
+    // Takes this band's keys from a Draw frame and asks to repaint the rings that changed.
+    void showFrame(const PreviewFrame& frame);
     // Takes every outline away; false when there was none.
     bool clear();
 
@@ -35,6 +34,8 @@ public:
     Colour colour(int slot) const;
     // The rings of the lit keys, in the parent's coordinates.
     QRegion outlines() const;
+    // The area the last frame asked to repaint, in the parent's coordinates.
+    QRegion lastRepaint() const { return lastRepaint_.translated(pos()); }
     int paintCount() const { return paints_; }
 
 protected:
@@ -47,11 +48,13 @@ private:
         QRegion ring;
         bool lit = false;
         Colour colour = 0;
+        bool changed = false; // by the frame being shown
     };
     const Key* find(int slot) const;
     void updateMask();
 
     std::vector<Key> keys_;
+    QRegion lastRepaint_; // in this widget's coordinates
     int paints_ = 0;
 };
 
