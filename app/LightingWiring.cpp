@@ -50,6 +50,9 @@ lighting::LightingPanel& plugLightingPanel(CTavrixDlg& window, DeviceSide& side,
     targets.resetKeyColours = [panel] { panel->restoreDefaults(); };
     QObject::connect(&window, &CTavrixDlg::languageApplied, panel,
                      &lighting::LightingPanel::languageChanged);
+    // Switching the panel on or choosing a mode unchecks every key; once the panel is off the
+    // keys show their assignments and switch-mode marks again.
+    panel->hooks().redrawKeyMarks = [&side] { side.keySelection().refreshKeyButtons(); };
     side.setLightingRead([panel] { panel->refreshPanel(); });
     side.setPanelSwitchOff([panel] { panel->switchOff(); });
     // The lock indicators beside the panel only show their pictures; they take no clicks.

@@ -64,17 +64,17 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
         });
     };
 
-    // The attach read reloads the user modes inside its own access bracket. Which keys follow
-    // the base colour is decided once the read has the records: the job waits on the worker
-    // behind the read.
+    // The attach read reloads the user modes inside its own access bracket. Which keys of the
+    // other profiles follow the base colour is decided once the read has the records: the job
+    // waits on the worker behind the read. The profile just loaded keeps its file's flags.
     side_.setUserModeReload([this] {
         modes_.loadUserMode();
         publishControls();
-        side_.runOnDeviceWorker([this] {
+        side_.runOnDeviceWorker([this, loaded = colours_.shownProfile()] {
             std::array<lighting::Colour, lighting::kOnBoardProfiles> base{};
             for (int p = 0; p < lighting::kOnBoardProfiles; ++p)
                 base[static_cast<std::size_t>(p)] = side_.lightingModel().record(p).baseColour();
-            colours_.deriveBaseFlags(base);
+            colours_.deriveBaseFlags(base, loaded);
         });
     });
     // A profile chosen with the profile buttons shows its own user modes.
@@ -98,6 +98,9 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
         });
         connect(list, &QComboBox::editTextChanged, this, [this, list](const QString& text) {
             if (filling_ || position_ < 0 || position_ >= list->count()) return;
+            // Choosing another entry puts its name into the edit before `activated` comes:
+            // that is a choice, not a rename of the user mode shown until then.
+            if (list->currentIndex() != position_) return;
             filling_ = true;
             const int at = position_;
             list->setItemText(at, text);
@@ -150,6 +153,11 @@ CPngButton* UserColourWiring::keyOf(int id) const {
 }
 
 void UserColourWiring::drawOutline(int id, lighting::Colour colour) {
+    // The colours are worked out on the device worker and arrive later; a slow keyboard lets
+    // the person switch the panel off or choose another mode meanwhile, and the keys must
+    // not keep colours the panel no longer shows.
+    const auto& state = side_.lightingPanel();
+    if (!state.panelOn() || state.mode() != lighting::kUserMode) return;
     if (CPngButton* key = keyOf(id)) key->setOutline(toQColor(colour), 0, true);
 }
 

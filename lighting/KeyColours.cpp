@@ -99,12 +99,15 @@ int KeyColours::recolourBaseKeys(Colour colour, UserModeFile& file, int userMode
     return uploadKeyColours();
 }
 
-void KeyColours::deriveBaseFlags(const std::array<Colour, kOnBoardProfiles>& baseColours) {
+void KeyColours::deriveBaseFlags(const std::array<Colour, kOnBoardProfiles>& baseColours,
+                                 int loadedProfile) {
     const auto keys = onScreenKeys();
-    for (int p = 0; p < kOnBoardProfiles; ++p)
+    for (int p = 0; p < kOnBoardProfiles; ++p) {
+        if (p == loadedProfile) continue;
         for (std::size_t i = 0; i < keys.size(); ++i)
             table_.setFollowsBase(
                 p, i, table_.colour(p, keys[i].slot) == baseColours[static_cast<std::size_t>(p)]);
+    }
 }
 
 } // namespace tavrix::lighting

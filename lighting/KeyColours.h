@@ -81,7 +81,11 @@ public:
 
     // After a keyboard attach: for every profile p, a key follows the base exactly when its
     // colour in p equals `baseColours[p]` (the base colour the keyboard reports in p's record).
-    void deriveBaseFlags(const std::array<Colour, kOnBoardProfiles>& baseColours);
+    // The flags of `loadedProfile` stay as they are: its user mode has just been read from its
+    // file, flags included, and the keyboard's report (a colour this tool never writes) must
+    // not override what the person chose there.
+    void deriveBaseFlags(const std::array<Colour, kOnBoardProfiles>& baseColours,
+                         int loadedProfile = -1);
 
 private:
     device::DeviceBridge& bridge_;

@@ -39,9 +39,9 @@ void UserModes::loadKeyEntries(int mode) {
     KeyColourTable& table = colours_.table();
     const auto keys = onScreenKeys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        // The macro keys' shared entry is only written, never loaded: they keep their colour
-        // until the base colour they follow changes.
-        if (keys[i].kind == OnScreenKeyKind::MacroKey) continue;
+        // The nine macro keys share one entry. It is loaded like the others: left out, the
+        // keyboard would light them black (or whatever the previous user mode left) until the
+        // base colour changed, whatever the user mode says.
         const KeyEntry entry = f.keyEntry(mode, keys[i].slot);
         table.setColour(profile, keys[i].slot, entry.colour);
         table.setFollowsBase(profile, i, entry.followsBase);

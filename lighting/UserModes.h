@@ -42,8 +42,8 @@ public:
     std::vector<std::string> fillUserModeList();
 
     // Reads the shown profile's current user mode: its index, tool and colours, and the colour
-    // and base flag of every key but the macro keys into the per-key table; then sends the
-    // profile's colours. Returns the upload's result.
+    // and base flag of every on-screen key (the nine macro keys from their shared entry) into
+    // the per-key table; then sends the profile's colours. Returns the upload's result.
     int loadUserMode();
 
     // Sends the key colours of user mode `mode` (0..9) of the shown profile without making it

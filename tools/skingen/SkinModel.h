@@ -109,6 +109,8 @@ const std::vector<KeyDef>& keyTable();
 // A colour slot of the lighting matrix that has no key of its own in the key table.
 constexpr int kFnSlot = 110;
 constexpr int kMacroKeySlot = 125;
+// D1..D6 light slots no other key uses (the program's per-key colours give them these).
+constexpr int kExtraKeySlots[6] = {13, 17, 18, 19, 20, 75};
 
 struct WindowSkin {
     QString layoutFile; // e.g. "Main.ini"

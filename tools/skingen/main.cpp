@@ -99,6 +99,8 @@ QString userModeTemplate() {
     std::vector<int> slotList;
     for (const KeyDef& k : keyTable())
         slotList.push_back(k.slotRow * 21 + k.slotCol);
+    for (int slot : kExtraKeySlots)
+        slotList.push_back(slot);
     slotList.push_back(kFnSlot);
     slotList.push_back(kMacroKeySlot);
 

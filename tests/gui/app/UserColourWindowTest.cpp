@@ -6,12 +6,15 @@
 #include "app/LightingWiring.h"
 #include "app/MainWindowIds.h"
 #include "app/UserColourWiring.h"
+#include "keys/KeyCode.h"
+#include "lighting/UserModeFile.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/support/MemorySettings.h"
 #include "tests/support/RecordingPrompts.h"
+#include "ui/IniFile.h"
 #include "ui/LanguageTexts.h"
 #include "ui/widgets/CPngButton.h"
 #include "ui/widgets/CSkinColorBtn.h"
@@ -22,8 +25,10 @@
 #include <QTest>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace tavrix;
@@ -73,6 +78,9 @@ public:
             opened.push_back(id);
         };
         window->handleMessage(kMsgInit, kTagInit, 0);
+        // Opened before the presence worker has counted the keyboard, the window would only
+        // show its parentless "no keyboard" box, which outlives the fixture.
+        if (!QTest::qWaitFor([this] { return side->presentCount() > 0; }, 20000)) return false;
         window->handleMessage(kMsgOpen, kTagOpen, 0);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
@@ -120,6 +128,11 @@ class UserColourWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void userModeClicksPaintKeysButNotMacroKeys();
+    void aFreshStartLightsEveryKeyAsTheUserModeSays();
+    void keyMarksComeBackWhenThePanelGoesOff();
+    void choosingAUserModeInTheListRenamesNothing();
+    void afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFollowIt();
+    void aPaintThatLandsAfterThePanelWentOffLeavesNoOutline();
 };
 
 void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
@@ -184,6 +197,200 @@ void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
     }();
     QVERIFY(edited.find("\n0=Night\n") != std::string::npos);
     QVERIFY(edited.find("\njcolor=1,2,3\n") != std::string::npos);
+}
+
+void UserColourWindowTest::aFreshStartLightsEveryKeyAsTheUserModeSays() {
+    Fixture f;
+    QVERIFY(f.start());
+    auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+    QVERIFY(f.workerIdle());
+
+    // The first start copied the shipped template; its current user mode is what the keyboard
+    // and the keys show, the macro keys (one shared slot) and D1..D6 (slots of their own)
+    // included.
+    const CIniFile shipped(platform::toPath(f.paths.skinFolder) / "UserDengColor_3.userd");
+    const std::string section = "Mode" + shipped.readString("PRESENTMODE", "mode", "0");
+    struct Key {
+        int id;
+        int slot;
+    };
+    const Key keys[] = {{1000, 125}, {1143, 125}, {1016, 13}, {1021, 75}, {kFn, 110}, {kEsc, 0}};
+    auto expected = [&](int slot) {
+        const std::string entry = shipped.readString(section, std::to_string(slot), "");
+        return lighting::parseColourList(entry);
+    };
+    for (const Key& k : keys) {
+        QVERIFY2(!shipped.readString(section, std::to_string(k.slot), "").empty(),
+                 qPrintable(QString("the template has no entry %1").arg(k.slot)));
+        const auto rgb = lighting::colourBytes(expected(k.slot));
+        QCOMPARE(f.slot(k.slot), Bytes(rgb.begin(), rgb.end()));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+    f.panel->switchClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+    QVERIFY(f.chooseMode(20));
+    QVERIFY(f.workerIdle());
+    for (const Key& k : keys) {
+        const lighting::Colour c = expected(k.slot);
+        auto* button = qobject_cast<CPngButton*>(f.window->control(k.id));
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->outlineOn(), 20000);
+        QCOMPARE(button->outlineColour(),
+                 QColor(lighting::redOf(c), lighting::greenOf(c), lighting::blueOf(c)));
+    }
+}
+
+void UserColourWindowTest::keyMarksComeBackWhenThePanelGoesOff() {
+    Fixture f;
+    QVERIFY(f.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.state().modeList().empty(), 20000);
+    QVERIFY(f.workerIdle());
+    // A is assigned to B; Esc carries a switch-mode mark.
+    {
+        std::scoped_lock lock(f.side->store().lock);
+        for (auto& table : f.side->store().content.header.tables) {
+            table[keyRowFromCode(0x01E)] = {AssignmentKind::SingleKey, 0, 0x030, 0, 0};
+            table[keyRowFromCode(0x001)].mark = 1;
+        }
+    }
+    auto* a = qobject_cast<CPngButton*>(f.window->control(kA));
+    auto* esc = qobject_cast<CPngButton*>(f.window->control(kEsc));
+    QVERIFY(a && esc);
+
+    for (bool switchMode : {false, true}) {
+        f.side->keySelection().setSwitchMode(switchMode);
+        QVERIFY(a->isChosen());
+        QCOMPARE(esc->keyDisplayMode(), switchMode);
+        QCOMPARE(esc->keyDisplayFlag(), true);
+
+        f.panel->switchClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+        // The panel shows the keys without their marks.
+        QTRY_VERIFY_WITH_TIMEOUT(!a->isChosen(), 20000);
+
+        f.panel->switchClicked();
+        QVERIFY(!f.state().panelOn());
+        QVERIFY(a->isChosen());
+        QCOMPARE(esc->keyDisplayMode(), switchMode);
+        QCOMPARE(esc->keyDisplayFlag(), true);
+        QVERIFY(!a->outlineOn());
+    }
+}
+
+void UserColourWindowTest::choosingAUserModeInTheListRenamesNothing() {
+    Fixture f;
+    QVERIFY(f.start());
+    auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+    QVERIFY(f.workerIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+    f.panel->switchClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+    QVERIFY(f.chooseMode(20));
+    QVERIFY(f.workerIdle());
+    QCOMPARE(list->currentIndex(), 0);
+
+    const CIniFile file(f.dataFolder / "UserDengColor_0.userd");
+    const std::vector<std::string> names = [&] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 10; ++i)
+            n.push_back(file.readString("MODENAME", std::to_string(i), ""));
+        return n;
+    }();
+    // Down in the list chooses the next user mode, as a click in its pop-up does.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(file.readString("PRESENTMODE", "mode", ""), std::string("1"), 20000);
+    QVERIFY(f.workerIdle());
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(file.readString("MODENAME", std::to_string(i), ""), names[std::size_t(i)]);
+        QCOMPARE(list->itemText(i).toStdString(), names[std::size_t(i)]);
+    }
+
+    // Typing renames the chosen one only.
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("Glacier"));
+    QVERIFY(f.workerIdle());
+    QCOMPARE(file.readString("MODENAME", "1", ""), std::string("Glacier"));
+    QCOMPARE(list->itemText(1), QStringLiteral("Glacier"));
+    QCOMPARE(file.readString("MODENAME", "0", ""), names[0]);
+    QCOMPARE(list->itemText(0).toStdString(), names[0]);
+}
+
+void UserColourWindowTest::afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFollowIt() {
+    Fixture f;
+    // A user who painted before: Esc follows the orange base, key 9 is painted white, which is
+    // the base colour the virtual keyboard reports.
+    std::filesystem::create_directories(f.dataFolder);
+    {
+        std::ofstream out(f.dataFolder / "UserDengColor_0.userd");
+        out << "[PRESENTMODE]\nmode=0\n[Mode0]\ntool=0\njcolor=255,128,0\ncolor=1,1,1\n"
+               "0=255,128,0,1\n30=255,255,255,0\n";
+    }
+    QVERIFY(f.start());
+    auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+    QVERIFY(f.workerIdle());
+    QCOMPARE(f.slot(0), (Bytes{255, 128, 0}));
+    QCOMPARE(f.slot(30), (Bytes{255, 255, 255}));
+
+    auto* base = qobject_cast<CSkinColorBtn*>(f.window->control(1162));
+    QVERIFY(base);
+    emit base->colourChosen(QColor(0, 255, 128));
+    QVERIFY(f.workerIdle());
+    QCOMPARE(f.slot(0), (Bytes{0, 255, 128}));
+    QCOMPARE(f.slot(30), (Bytes{255, 255, 255}));
+    const CIniFile file(f.dataFolder / "UserDengColor_0.userd");
+    QCOMPARE(file.readString("Mode0", "0", ""), std::string("0,255,128,1"));
+    QCOMPARE(file.readString("Mode0", "30", ""), std::string("255,255,255,0"));
+}
+
+void UserColourWindowTest::aPaintThatLandsAfterThePanelWentOffLeavesNoOutline() {
+    Fixture f;
+    QVERIFY(f.start());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+    QVERIFY(f.workerIdle());
+    f.panel->switchClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+    QVERIFY(f.chooseMode(20));
+    f.click(kPaintTool);
+    QVERIFY(f.workerIdle());
+    QCoreApplication::processEvents();
+    auto* a = qobject_cast<CPngButton*>(f.window->control(kA));
+    QVERIFY(a && a->outlineOn());
+
+    // A keyboard busy with earlier work: the click's paint waits behind it on the worker.
+    for (bool switchOff : {true, false}) {
+        std::promise<void> release;
+        auto busy = release.get_future().share();
+        f.side->runOnDeviceWorker([busy] { busy.wait(); });
+        f.click(kEsc);
+        if (switchOff)
+            f.panel->switchClicked();
+        else
+            f.panel->chooseModeAt(f.state().modeList().listPosition(1));
+        QVERIFY(!f.state().panelOn() || f.state().mode() == 1);
+        release.set_value();
+        QVERIFY(f.workerIdle());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // The paint reached the keyboard, but no key shows a colour the panel does not show.
+        QCOMPARE(f.slot(0), (Bytes{39, 211, 255}));
+        for (int id : {kEsc, kA, kFn, 1000})
+            QVERIFY2(!qobject_cast<CPngButton*>(f.window->control(id))->outlineOn(),
+                     qPrintable(QString::number(id)));
+        if (switchOff) {
+            f.panel->switchClicked();
+            QTRY_VERIFY_WITH_TIMEOUT(f.state().panelOn(), 20000);
+            QVERIFY(f.chooseMode(20));
+            QVERIFY(f.workerIdle());
+            f.lib.keyboard().poke("keyColours", 0, std::vector<std::uint8_t>{0, 0, 0});
+        }
+    }
 }
 
 QTEST_MAIN(UserColourWindowTest)

@@ -196,11 +196,32 @@ TEST_F(UserColouringTest, PresentModeSevenLoadsItsSectionAndSelectsPositionSeven
     EXPECT_EQ(sent().size(), 9u); // the upload: 1, seven 17s, 2
 }
 
-TEST_F(UserColouringTest, TheMacroKeysAreNotLoaded) {
-    writeUserFile(0, "[Mode0]\n125=1,2,3,0\n");
-    colours.table().setColour(0, kMacroKeySlot, colourFromRgb(7, 7, 7));
-    modes.loadUserMode();
-    EXPECT_EQ(colours.table().colour(0, kMacroKeySlot), colourFromRgb(7, 7, 7));
+TEST_F(UserColouringTest, TheMacroKeysTakeTheirSharedEntryWhenLoaded) {
+    struct Case {
+        const char* what;
+        const char* file;
+        Bytes colour;
+        bool follows;
+    };
+    for (const Case& c : {Case{"own colour", "[Mode0]\n125=1,2,3,0\n", {1, 2, 3}, false},
+                          Case{"following", "[Mode0]\n125=4,5,6,1\n", {4, 5, 6}, true},
+                          Case{"no entry", "[Mode0]\n110=9,9,9,0\n", {255, 0, 0}, true}}) {
+        SCOPED_TRACE(c.what);
+        writeUserFile(0, c.file);
+        // Whatever an earlier user mode left must not stay.
+        colours.table().setColour(0, kMacroKeySlot, colourFromRgb(7, 7, 7));
+        for (std::size_t i = 0; i < onScreenKeys().size(); ++i)
+            colours.table().setFollowsBase(0, i, !c.follows);
+        EXPECT_EQ(modes.loadUserMode(), 1);
+        EXPECT_EQ(colours.table().colour(0, kMacroKeySlot),
+                  colourFromRgb(c.colour[0], c.colour[1], c.colour[2]));
+        for (int id : {1000, 1001, 1002, 1003, 1004, 1140, 1141, 1142, 1143})
+            EXPECT_EQ(
+                colours.table().followsBase(0, static_cast<std::size_t>(onScreenKeyIndex(id))),
+                c.follows)
+                << id;
+        EXPECT_EQ(keyColourArea(3 * kMacroKeySlot, 3), c.colour);
+    }
 }
 
 TEST_F(UserColouringTest, ChoosingAUserModeStoresLoadsSendsAndShowsIt) {
@@ -313,6 +334,29 @@ TEST_F(UserColouringTest, AttachFlagsFollowTheBaseColourEachProfileReports) {
     EXPECT_FALSE(colours.table().followsBase(1, static_cast<std::size_t>(a))); // black
     EXPECT_FALSE(colours.table().followsBase(0, static_cast<std::size_t>(fn)));
     EXPECT_FALSE(colours.table().followsBase(2, static_cast<std::size_t>(fn)));
+}
+
+TEST_F(UserColouringTest, AttachFlagsLeaveTheLoadedProfileAsItsFileSays) {
+    // The keyboard reports white as every profile's base colour; profile 0's user mode says
+    // F1 follows its own base and the white key 9 does not.
+    writeUserFile(0, "[Mode0]\njcolor=1,2,3\n1=1,2,3,1\n30=255,255,255,0\n");
+    modes.loadUserMode();
+    colours.table().setColour(1, 30, kWhite);
+    colours.deriveBaseFlags({kWhite, kWhite, kWhite}, 0);
+    const auto flag = [&](int profile, int id) {
+        return colours.table().followsBase(profile, static_cast<std::size_t>(onScreenKeyIndex(id)));
+    };
+    EXPECT_TRUE(flag(0, 1010));
+    EXPECT_FALSE(flag(0, 1038));
+    EXPECT_TRUE(flag(1, 1038));  // the other profiles are derived
+    EXPECT_FALSE(flag(1, 1010)); // black
+
+    // A new base colour recolours F1 only, and key 9's entry stays as the person left it.
+    keyboard().clearFrameLog();
+    EXPECT_TRUE(modes.setBaseColour(colourFromRgb(0, 255, 128)).changed);
+    EXPECT_EQ(keyColourArea(3, 3), (Bytes{0, 255, 128}));
+    EXPECT_EQ(keyColourArea(3 * 30, 3), (Bytes{255, 255, 255}));
+    EXPECT_EQ(CIniFile(userFile(0)).readString("Mode0", "30", ""), "255,255,255,0");
 }
 
 TEST_F(UserColouringTest, RestoringDefaultsCopiesTheTemplateAndReloads) {

@@ -496,7 +496,7 @@ TEST_F(SkinFolder, UserModeTemplateHoldsTenCompleteModes) {
     const int current = ini.value("PRESENTMODE", "mode").toInt(&ok);
     EXPECT_TRUE(ok && current >= 0 && current <= 9);
     const auto slotList = skinreq::userModeSlots();
-    ASSERT_EQ(slotList.size(), 107u);
+    ASSERT_EQ(slotList.size(), 113u);
     for (int n = 0; n <= 9; ++n) {
         EXPECT_FALSE(ini.value("MODENAME", QString::number(n)).isEmpty()) << n;
         const QString section = QString("Mode%1").arg(n);

@@ -224,8 +224,9 @@ inline std::vector<std::string> namedPictures() {
     return files;
 }
 
-// Colour slots (row x 21 + column) of the 105 key buttons in the lighting matrix, then Fn
-// (110) and the macro keys (125): the key entries a user-mode file carries.
+// Colour slots (row x 21 + column) of the 105 key buttons in the lighting matrix, then D1..D6
+// (the free slots 13, 17, 18, 19, 20 and 75), Fn (110) and the macro keys (125): the key
+// entries a user-mode file carries.
 inline std::vector<int> userModeSlots() {
     std::vector<int> slotList;
     auto add = [&](int row, std::initializer_list<int> cols) {
@@ -238,6 +239,8 @@ inline std::vector<int> userModeSlots() {
     add(3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 17, 18, 19});
     add(4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 18, 19, 20});
     add(5, {0, 1, 2, 3, 4, 6, 8, 11, 14, 15, 16, 18, 19});
+    add(0, {13, 17, 18, 19, 20});
+    add(3, {12});
     slotList.push_back(110);
     slotList.push_back(125);
     return slotList;
