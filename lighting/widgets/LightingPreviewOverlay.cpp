@@ -14,9 +14,8 @@ namespace {
 // they start in.
 std::vector<std::vector<PreviewOutlineStrip::Place>>
 rowsOf(std::vector<PreviewOutlineStrip::Place> places) {
-    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
-        return a.rect.top() < b.rect.top();
-    });
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.rect.top() < b.rect.top(); });
     std::vector<std::vector<PreviewOutlineStrip::Place>> rows;
     int rowEnd = 0;
     for (const auto& p : places) {
@@ -31,8 +30,7 @@ rowsOf(std::vector<PreviewOutlineStrip::Place> places) {
 
 } // namespace
 
-LightingPreviewOverlay::LightingPreviewOverlay(QWidget* parent)
-    : QObject(parent), parent_(parent) {
+LightingPreviewOverlay::LightingPreviewOverlay(QWidget* parent) : QObject(parent), parent_(parent) {
     setObjectName(QStringLiteral("lightingPreview"));
 }
 
@@ -52,8 +50,7 @@ void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& k
         if (slot < 0 || slot >= preview::kSlotCount || rect.isEmpty()) continue;
         // A slot has one place; a later one for the same slot wins, as a key has one button.
         auto& seen = placed[static_cast<std::size_t>(slot)];
-        if (seen)
-            std::erase_if(places, [slot](const auto& p) { return p.slot == slot; });
+        if (seen) std::erase_if(places, [slot](const auto& p) { return p.slot == slot; });
         seen = true;
         places.push_back({slot, rect});
     }

@@ -123,8 +123,8 @@ void PreviewOutlineStrip::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
     for (const Key& key : keys_)
         if (key.lit && dirty.intersects(key.rect))
-            painter.fillRect(key.rect, QColor(redOf(key.colour), greenOf(key.colour),
-                                              blueOf(key.colour)));
+            painter.fillRect(key.rect,
+                             QColor(redOf(key.colour), greenOf(key.colour), blueOf(key.colour)));
 }
 
 } // namespace tavrix::lighting::widgets

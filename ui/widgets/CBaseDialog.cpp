@@ -39,14 +39,14 @@ QRegion maskRegionFromImage(const QImage& mask) {
             if (x > start) runs.emplace_back(start, y, x - start, 1);
         }
         const std::size_t rowLength = runs.size() - rowStart;
-        const bool sameAsBand = rowLength > 0 && rowStart - bandStart == rowLength &&
-                                runs[bandStart].bottom() == y - 1 &&
-                                std::equal(runs.begin() + static_cast<std::ptrdiff_t>(rowStart),
-                                           runs.end(),
-                                           runs.begin() + static_cast<std::ptrdiff_t>(bandStart),
-                                           [](const QRect& a, const QRect& b) {
-                                               return a.left() == b.left() && a.right() == b.right();
-                                           });
+        const bool sameAsBand =
+            rowLength > 0 && rowStart - bandStart == rowLength &&
+            runs[bandStart].bottom() == y - 1 &&
+            std::equal(runs.begin() + static_cast<std::ptrdiff_t>(rowStart), runs.end(),
+                       runs.begin() + static_cast<std::ptrdiff_t>(bandStart),
+                       [](const QRect& a, const QRect& b) {
+                           return a.left() == b.left() && a.right() == b.right();
+                       });
         if (sameAsBand) {
             runs.resize(rowStart);
             for (std::size_t i = bandStart; i < rowStart; ++i)

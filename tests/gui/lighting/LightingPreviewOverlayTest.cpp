@@ -130,6 +130,14 @@ void LightingPreviewOverlayTest::clearAndKeepTakeTheOutlinesAway() {
         QVERIFY(!b.overlay->outlineShown(kEsc));
         const QImage shot = b.window.grab().toImage();
         QVERIFY(shot.pixelColor(b.buttons[0]->geometry().topLeft()) != QColor(255, 0, 0));
+        // Lit again, in another colour, the whole ring shows it.
+        b.overlay->showFrame(drawFrame({{kEsc, colourFromRgb(0, 200, 0)}}));
+        const QImage again = b.window.grab().toImage();
+        const QRect esc = b.buttons[0]->geometry();
+        for (const QPoint p :
+             {esc.topLeft(), esc.bottomRight(), QPoint(esc.left() + 1, esc.center().y()),
+              QPoint(esc.right() - 1, esc.center().y())})
+            QCOMPARE(again.pixelColor(p), QColor(0, 200, 0));
     }
 }
 
@@ -202,7 +210,8 @@ void LightingPreviewOverlayTest::keysAreSplitIntoRows() {
         {"a row a pixel lower stays in its row", {{0, {10, 10, 40, 30}}, {1, {60, 11, 40, 30}}}, 1},
         {"two rows", {{0, {10, 10, 40, 30}}, {1, {10, 50, 40, 30}}}, 2},
         {"a tall key stays in the row it starts in",
-         {{0, {10, 10, 40, 30}}, {1, {60, 10, 40, 70}}, {2, {10, 50, 40, 30}}}, 2},
+         {{0, {10, 10, 40, 30}}, {1, {60, 10, 40, 70}}, {2, {10, 50, 40, 30}}},
+         2},
         {"unplaced keys make no band", {{0, {10, 10, 40, 30}}, {1, {}}, {-1, {10, 50, 9, 9}}}, 1},
     };
     for (const Case& c : cases) {

@@ -87,8 +87,8 @@ void BaseDialogTest::maskRowsAlikeShareOneBand() {
     // slit through rows 5..6 and an all-white row 8.
     QImage image(10, 9, QImage::Format_RGB32);
     image.fill(QColor(10, 10, 10));
-    for (const QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(9, 0), QPoint(0, 1), QPoint(4, 5),
-                           QPoint(4, 6)})
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(1, 0), QPoint(9, 0), QPoint(0, 1), QPoint(4, 5), QPoint(4, 6)})
         image.setPixelColor(p, Qt::white);
     for (int x = 0; x < 10; ++x)
         image.setPixelColor(x, 8, Qt::white);
