@@ -25,6 +25,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # tavrix_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, udev")
+# libX11 and libXtst are loaded at run time to hand media keys on to the desktop while the
+# assignment dialog holds the keyboard, so shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxtst6")
 # Our own scripts: CPack's default postrm would run ldconfig for libUsbRelay.so, which lives in
 # a private folder the linker cache never sees.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libhidapi-dev libudev-dev nlohmann-json3-dev
+  # handing media keys on to the desktop while the keyboard is grabbed (X11 and XTest)
+  libxtst-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the windows headless and looking at them

@@ -49,8 +49,10 @@ std::string describeAssignment(const KeyAssignment& record, KeyRow row,
         auto it = std::find_if(macros.begin(), macros.end(),
                                [&](const MacroRecord& m) { return m.id == record.value; });
         if (it == macros.end()) return kind + ":#" + std::to_string(record.value);
-        // The keyboard keeps the play count with the macro; a record read back has tag 0.
-        const unsigned count = record.tag != 0 ? record.tag : it->cycles;
+        // The keyboard keeps the play count with the macro: a record read back has tag 0, and
+        // a macro key's record keeps its slot tag (0x301..) there, which is no count.
+        const bool tagIsCount = record.tag >= 1 && record.tag <= kMaxPlayCount;
+        const unsigned count = tagIsCount ? record.tag : it->cycles;
         return kind + ":" + utf8FromUtf16(macroName(*it)) + "*" + std::to_string(count);
     }
     case AssignmentKind::Media: {

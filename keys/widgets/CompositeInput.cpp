@@ -1,11 +1,15 @@
 #include "keys/widgets/CompositeInput.h"
 
+#include "keys/KeyMap.h"
+#include "keys/KeyTable.h"
 #include "platform/KeyEventTranslation.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 namespace tavrix {
 
@@ -24,10 +28,18 @@ int mouseButtonIndex(Qt::MouseButton button) {
     }
 }
 
+bool isMediaKeystroke(const platform::TranslatedKey& key) {
+    const KeyCode code = keyCodeFromKeystroke(key.vk, key.flags);
+    return std::any_of(MediaTable.begin(), MediaTable.end(),
+                       [code](const MediaFunction& f) { return f.keyCode == code; });
+}
+
 } // namespace
 
 CompositeInput::CompositeInput(QWidget& owner) : QObject(&owner), owner_(owner) {
     clock_.start();
+    // Tells when a message of ours is put over the owner and when it goes.
+    owner_.installEventFilter(this);
 }
 
 CompositeInput::~CompositeInput() {
@@ -44,17 +56,47 @@ void CompositeInput::setHandlers(KeyHandler capture, RecordKeyHandler recordKey,
 void CompositeInput::setCapture(bool on) {
     if (on == capturing_) return;
     capturing_ = on;
-    if (on)
+    if (on) {
+        // The server grants a keyboard grab only on a window that is on screen, and the page
+        // usually asks for it while the dialog is still being shown: it is asked for again each
+        // time the window is exposed.
+        exposeWatch_ = owner_.window()->windowHandle();
+        if (exposeWatch_) exposeWatch_->installEventFilter(this);
+    } else {
+        if (exposeWatch_) exposeWatch_->removeEventFilter(this);
+        exposeWatch_ = nullptr;
+    }
+    holdGrab();
+}
+
+bool CompositeInput::blockedByModal() const {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != owner_.window();
+}
+
+void CompositeInput::holdGrab() {
+    // A message over the dialog (the missing on-screen keyboard, say) needs the keyboard: with
+    // the grab held, the Enter that closes it would become the captured key instead.
+    if (capturing_ && !blockedByModal()) {
         owner_.grabKeyboard();
-    else if (QWidget::keyboardGrabber() == &owner_)
-        owner_.releaseKeyboard();
+        return;
+    }
+    passThrough_.cancel();
+    if (QWidget::keyboardGrabber() == &owner_) owner_.releaseKeyboard();
 }
 
 bool CompositeInput::offerCapturedKey(QKeyEvent& event) {
-    if (!capturing_ || !capture_) return false;
+    if (!capturing_ || !capture_ || blockedByModal()) return false;
     const auto key = platform::translateKeyEvent(event);
     if (!key) return false;
-    return capture_(key->vk, key->flags) != InputUse::Pass;
+    if (capture_(key->vk, key->flags) != InputUse::Pass) return true;
+    QWindow* window = owner_.window()->windowHandle();
+    if (!isMediaKeystroke(*key) || !window || !passThrough_.available()) return false;
+    // The desktop gets the whole key once the real one is up (a key still held cannot be
+    // pressed again); its press and repeats end here.
+    if (key->flags & platform::kKeystrokeRelease)
+        passThrough_.pass(*window, event.nativeScanCode());
+    return true;
 }
 
 void CompositeInput::setRecording(bool on) {
@@ -77,6 +119,15 @@ void CompositeInput::releaseAll() {
 }
 
 bool CompositeInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == exposeWatch_ && event->type() == QEvent::Expose) {
+        if (exposeWatch_->isExposed()) holdGrab();
+        return false;
+    }
+    if (watched == &owner_ &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
+        holdGrab();
+        return false;
+    }
     if (!recording_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:

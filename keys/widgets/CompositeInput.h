@@ -8,14 +8,19 @@
 //
 // Native key events become (virtual-key, keystroke word) pairs through the platform's
 // translation, so the key tables decide what a key is, exactly as for a keyboard hook.
+//
+// Media keys are not the dialog's to take: while the grab holds, each one is handed on to the
+// desktop (volume, mute and play keep working) and the grab is taken back.
 #pragma once
 
 #include "macros/CompositeEdit.h"
+#include "platform/KeyPassThrough.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QWindow>
 #include <cstdint>
 #include <functional>
 
@@ -41,11 +46,14 @@ public:
     void setHandlers(KeyHandler capture, RecordKeyHandler recordKey,
                      RecordMouseHandler recordMouse);
 
-    // The keyboard grab of the single-key page.
+    // The keyboard grab of the single-key page. It steps aside while a modal window of ours
+    // (a message) is over the owner, and comes back when that closes.
     void setCapture(bool on);
     bool capturing() const { return capturing_; }
     // A key event that reached the owner while it holds the grab; true when it was taken away.
+    // A media key is taken away too where it can be handed on to the desktop.
     bool offerCapturedKey(QKeyEvent& event);
+    const platform::KeyPassThrough& passThrough() const { return passThrough_; }
 
     // The application-wide filter of a recording; the clock starts with it.
     void setRecording(bool on);
@@ -59,12 +67,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool blockedByModal() const;
+    // Takes or drops the grab as the capture and the modal state want.
+    void holdGrab();
+
     QWidget& owner_;
     KeyHandler capture_;
     RecordKeyHandler recordKey_;
     RecordMouseHandler recordMouse_;
     bool capturing_ = false;
     bool recording_ = false;
+    platform::KeyPassThrough passThrough_;
+    QPointer<QWindow> exposeWatch_; // the window whose exposure renews the grab
     QElapsedTimer clock_;
     // A mouse event ignored by a widget travels on to its parents as a copy; one button event
     // is recorded once.

@@ -4,10 +4,13 @@
 # presses OK and then the window's Apply, and the virtual keyboard holds the assignment.
 # A becomes B (the key pressed on the single-key page), B becomes Left Win (through the
 # keyboard grab), G1 plays a macro recorded with its measured delays, Esc sends the first media
-# function, F1 the left mouse button and F2 the keyboard's first function.
-# Usage: xvfb-run -a -s "-screen 0 1600x1000x24" assign_xvfb_e2e.sh BIN_FOLDER
+# function, F1 the left mouse button, F3 the middle one chosen from the list and F2 the
+# keyboard's first function. Media keys pressed while the dialog waits for a key reach a stand-in
+# for the desktop's bindings (DESKTOP_KEYS) and leave the dialog's field alone.
+# Usage: xvfb-run -a -s "-screen 0 1600x1000x24" assign_xvfb_e2e.sh BIN_FOLDER DESKTOP_KEYS
 set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd, tavrixctl and libUsbRelay.so}" && pwd)
+desktop_keys=${2:?the tavrix-test-desktop-keys program}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e_common.sh"
 . "$here/../xvfb_common.sh"
@@ -57,6 +60,33 @@ key_row() { # NAME: the line of `tavrixctl keys` for that key
   printf '%s\n' "$out" | awk -v k="$1" '{ n = $0; sub(/  +.*/, "", n); if (n == k) { print; exit } }'
 }
 dialog_name="Key assignment"
+keyboard_held() { "$desktop_keys" --keyboard-held; }
+wait_press() { # NAME COUNT: waits up to 10 s until the desktop has seen COUNT presses of NAME
+  for _ in $(seq 200); do
+    [ "$(grep -c -x "press $1" "$work/desktop.log")" -ge "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+popup_item() { # INDEX COUNT: a click on item INDEX of the open drop-down list of COUNT items
+  local popup
+  # The list is the program's one visible window besides the main window and the dialog.
+  for _ in $(seq 100); do
+    popup=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -v -x -e "$main" -e "$dialog" | head -1)
+    [ -n "$popup" ] && break
+    sleep 0.05
+  done
+  [ -n "$popup" ] || return 1
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$popup")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 + 1) / (2 * $2))) click 1
+  sleep 0.3
+}
+
+# An on-screen keyboard that cannot start, whatever this machine has installed: the dialog then
+# shows its message.
+mkdir -p "$XDG_CONFIG_HOME/Tavrix_Corvane"
+printf '[PROFILES]\nOnScreenKeyboard=%s\n' "$work/no-such-osk" >"$XDG_CONFIG_HOME/Tavrix_Corvane/Tavrix.conf"
 
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
   >"$work/serve.log" 2>&1 &
@@ -100,6 +130,78 @@ apply_main
 row=$(key_row B)
 [[ "$row" == *"key:Left Win"* ]]
 check "the grab takes the Win key: the keyboard maps B to Left Win" $? "$row"
+
+# ---- Media keys pressed while the dialog waits for a key go on to the desktop, which binds
+# them as desktops do (a passive grab on the root window); the field keeps the key before them
+# and the dialog's grab comes back.
+"$desktop_keys" XF86AudioMute XF86AudioRaiseVolume >"$work/desktop.log" 2>&1 &
+desktop=$!
+for _ in $(seq 200); do grep -q -x ready "$work/desktop.log" && break; sleep 0.05; done
+click "$main" Main.ini KEY_020
+dialog=$(wait_window "$dialog_name")
+xdotool mousemove 1599 999
+sleep 0.3
+[ "$(keyboard_held)" = held ]
+check "the single-key page holds the keyboard grab" $? "$(keyboard_held)"
+xdotool key c
+sleep 0.3
+xdotool key XF86AudioRaiseVolume
+wait_press XF86AudioRaiseVolume 1
+check "a volume key pressed in the dialog reaches the desktop" $? "$(cat "$work/desktop.log")"
+xdotool key XF86AudioMute
+wait_press XF86AudioMute 1
+check "the mute key pressed in the dialog reaches the desktop" $? "$(cat "$work/desktop.log")"
+[ "$(keyboard_held)" = held ]
+check "the grab is held again after the media keys" $? "$(keyboard_held)"
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row D)
+[[ "$row" == *"key:C"* ]]
+check "the media keys left the captured C in the field" $? "$row"
+[ "$(keyboard_held)" = free ]
+check "no grab remains once the dialog is closed" $? "$(keyboard_held)"
+# A key pressed after a media key is the dialog's again.
+click "$main" Main.ini KEY_012
+dialog=$(wait_window "$dialog_name")
+xdotool mousemove 1599 999
+sleep 0.3
+xdotool key XF86AudioMute
+wait_press XF86AudioMute 2
+check "the mute key reaches the desktop again" $? "$(cat "$work/desktop.log")"
+xdotool key x
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row E)
+[[ "$row" == *"key:X"* ]]
+check "the key after a media key is captured: the keyboard maps E to X" $? "$row"
+presses=$(grep -c '^press' "$work/desktop.log")
+[ "$presses" = 3 ]
+check "each media key reached the desktop exactly once" $? "$(cat "$work/desktop.log")"
+stop "$desktop"
+
+# ---- A message over the single-key page gets the keyboard: the Enter that closes it is not
+# captured, and the grab comes back afterwards.
+click "$main" Main.ini KEY_014
+dialog=$(wait_window "$dialog_name")
+xdotool key v
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OSK
+sleep 0.5
+[ "$(keyboard_held)" = free ]
+check "the grab steps aside while the dialog's message is shown" $? "$(keyboard_held)"
+xdotool key Return
+sleep 0.5
+[ "$(keyboard_held)" = held ]
+check "Enter closes the message and the grab comes back" $? "$(keyboard_held)"
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row T)
+[[ "$row" == *"key:V"* ]]
+check "the Enter that closed the message was not captured: the keyboard maps T to V" $? "$row"
 
 # ---- G1 plays a two-key macro recorded with its measured delays
 click "$main" Main.ini FUNC_G1
@@ -159,6 +261,23 @@ apply_main
 row=$(key_row F1)
 [[ "$row" == *"mouse:left"* ]]
 check "the keyboard gives F1 the left mouse button" $? "$row"
+
+# ---- F3 becomes the middle mouse button, picked from the list with the pointer
+click "$main" Main.ini KEY_03D
+dialog=$(wait_window "$dialog_name")
+click "$dialog" Composite.ini FUNC_KEY_RADIO_MOU
+# The list sits under the mouse radio: left, right, middle, roll up, roll down.
+window_at "$dialog"
+xdotool mousemove $((wx + 210 + 196)) $((wy + 244 + 14)) click 1
+sleep 0.3
+popup_item 2 5
+check "the mouse list opens and takes a click" $? ""
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "$dialog_name"
+apply_main
+row=$(key_row F3)
+[[ "$row" == *"mouse:middle"* ]]
+check "the keyboard gives F3 the middle mouse button" $? "$row"
 
 # ---- F2 becomes the keyboard's first function
 click "$main" Main.ini KEY_03C

@@ -6,12 +6,11 @@
 #include "keys/widgets/Tavrix_DlgComposite.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/StoreCompositeAccess.h"
-#include "tests/support/FakeTexts.h"
-#include "tests/support/MemorySettings.h"
-#include "tests/support/RecordingPrompts.h"
+#include "tests/gui/keys/CompositeDialogFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,39 +40,7 @@ void sendKey(QObject* to, QEvent::Type type, int qtKey, quint32 xCode, bool repe
     QApplication::sendEvent(to, &event);
 }
 
-class Fixture {
-public:
-    Fixture() {
-        initStore(store);
-        texts.texts["COMPOSITE_OSK_MISSING"] = "no osk";
-        access = std::make_unique<StoreCompositeAccess>(
-            store, [] { return 0; }, prompts, texts);
-        dialog = std::make_unique<Tavrix_DlgComposite>(
-            QStringLiteral(TAVRIX_BINARY_DIR "/bin/Skins/Composite.ini"), *access, prompts, texts,
-            settings);
-        QString error;
-        ok = dialog->initDialog(error);
-        if (!ok) qWarning("%s", qPrintable(error));
-    }
-    // Opens the dialog for `row` as a click on `buttonId` would, and shows it.
-    void open(KeyRow row, int buttonId = 1058) {
-        dialog->prepare(row, buttonId, QRect(100, 100, 40, 40));
-        dialog->show();
-    }
-    KeyAssignment& record(KeyRow row) { return store.content.header.tables[0][row]; }
-    template <typename T = QWidget> T* control(int id) {
-        return qobject_cast<T*>(dialog->control(id));
-    }
-    void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
-
-    ProfileStore store;
-    testsupport::RecordingPrompts prompts;
-    testsupport::FakeTexts texts;
-    testsupport::MemorySettings settings;
-    std::unique_ptr<StoreCompositeAccess> access;
-    std::unique_ptr<Tavrix_DlgComposite> dialog;
-    bool ok = false;
-};
+using Fixture = testsupport::CompositeDialogFixture;
 
 } // namespace
 
@@ -87,6 +54,7 @@ private slots:
     void ninthGKeyOpensForMacrosOnly();
     void capturedKeyIsStoredByOk();
     void mediaKeyPassesTheGrab();
+    void grabStepsAsideForAMessage();
     void enterAndEscapeDoNotClose();
     void noGrabRemains_data();
     void noGrabRemains();
@@ -203,6 +171,27 @@ void CompositeDialogTest::mediaKeyPassesTheGrab() {
     QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0});
     QVERIFY(!f.control(kIdApply)->isEnabled());
     f.dialog->reject();
+}
+
+void CompositeDialogTest::grabStepsAsideForAMessage() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
+    // A modal message over the dialog (as for the missing on-screen keyboard) gets the keyboard:
+    // the Enter that closes it must not become the captured key.
+    QDialog message(f.dialog.get());
+    message.setModal(true);
+    message.show();
+    QVERIFY(QWidget::keyboardGrabber() == nullptr);
+    sendKey(f.dialog.get(), QEvent::KeyPress, Qt::Key_Return, 36); // KEY_ENTER 28
+    QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0});
+    message.hide();
+    QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
+    sendKey(f.dialog.get(), QEvent::KeyPress, Qt::Key_B, kXCodeB);
+    QCOMPARE(f.dialog->edit().capturedKey(), KeyCode{0x30});
+    f.dialog->reject();
+    QVERIFY(QWidget::keyboardGrabber() == nullptr);
 }
 
 void CompositeDialogTest::enterAndEscapeDoNotClose() {
