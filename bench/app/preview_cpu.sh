@@ -56,9 +56,21 @@ tray_owned || { echo "no tray host came up (trayer)" >&2; exit 1; }
 sleep 1
 # With a keyboard present and no "/Start", the window opens by itself.
 "$bin/tavrix" --simulate >/dev/null 2>&1 & app=$!; pids+=($app)
+# The main window is the program's largest visible window, and larger than an icon: its tray
+# icon, docked in trayer, is a visible window of the same process too, shows before the main
+# window does, and may come first in the search.
+main_window() {
+  local best= area=10000 w
+  for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    WIDTH=0 HEIGHT=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then area=$((WIDTH * HEIGHT)); best=$w; fi
+  done
+  echo "$best"
+}
 window=
 for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(main_window) && [ -n "$window" ] && break
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
