@@ -7,10 +7,12 @@
 #include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
 #include "app/FlipSetting.h"
+#include "app/FontDatabaseWarmUp.h"
 #include "app/LightingWiring.h"
 #include "app/UserColourWiring.h"
 #include "app/MainComposite.h"
 #include "app/ProfileDialogs.h"
+#include "app/StartupProbe.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "cli/ProgramFolder.h"
@@ -129,6 +131,8 @@ int CTavrixApp::run(int argc, char** argv) {
     if (companion.isFile() && companion.isExecutable())
         platform::startProgram(paths.companionProgram);
 
+    // Only the copy that goes on reads the font list: a copy that handed over ends at once.
+    const FontDatabaseWarmUp fonts;
     CTavrixDlg window(paths, texts, settings);
     window.setSingleInstanceObjects(&lock, nullptr);
     // The pictures decode on other threads while the keyboard side comes up.
@@ -230,6 +234,7 @@ int CTavrixApp::run(int argc, char** argv) {
     QObject::connect(&clock, &platform::ClockWatcher::clockChanged, &window,
                      [&window] { window.postMessage(kMsgTimeChange); });
 
+    StartupProbe::installIfAsked(window, [&window] { window.runCommand(kCmdShutDown); });
     window.postMessage(kMsgInit, kTagInit);
     // Started for "/Update": the dialog opens once the keyboard it would update is there.
     if (line.update)

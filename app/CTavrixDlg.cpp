@@ -399,9 +399,7 @@ bool CTavrixDlg::layOutControls(QString& error) {
             b->setTextMargins(b->height() * 3 / 4, 0, 0, 0);
     }
 
-    for (int i = 1; i <= kBusyPictureCount; ++i)
-        busyPictures_.push_back(
-            QPixmap::fromImage(loadSkinPicture(QStringLiteral("jdt%1.bmp").arg(i))));
+    // The busy indicator's steps load when an Apply first lasts long enough to show it.
     return true;
 }
 
@@ -729,6 +727,9 @@ void CTavrixDlg::setFacesOfSkinButtons(const ButtonPictures& old) {
     }
 }
 
+// How long a full picture stays after the last face was cut from it.
+constexpr int kFaceSourceHoldMs = 1000;
+
 void CTavrixDlg::cutFace(CPngButton& button, ButtonFace face) {
     const bool disabled = face == ButtonFace::Disabled;
     ButtonPictures faces = button.images();
@@ -740,15 +741,27 @@ void CTavrixDlg::cutFace(CPngButton& button, ButtonFace face) {
     slot = QPixmap::fromImage(full.copy(QRect(button.imageOffset(), button.size())));
     button.setImages(faces, false);
     qCDebug(lcApp) << "cut" << name << "for" << button.objectName();
-    // Every button painted in this pass gets its cut from the same decode; then it goes.
-    if (!releaseScheduled_.contains(name)) {
-        releaseScheduled_.insert(name);
-        QTimer::singleShot(0, this, [this, name] {
-            releaseScheduled_.remove(name);
-            skinPictures_.release(name);
-            platform::returnFreeMemory();
-        });
-    }
+    // Every button painted in this pass gets its cut from the same decode, and so does a
+    // button whose state changes moments later (the lighting read and the profile buttons
+    // right after the first open): the picture goes once no cut has needed it for a while,
+    // rather than being decoded again a few milliseconds after it was let go.
+    const bool scheduled = releaseScheduled_.contains(name);
+    releaseScheduled_.insert(name, QDeadlineTimer(kFaceSourceHoldMs));
+    if (!scheduled) releaseFaceSourceLater(name, kFaceSourceHoldMs);
+}
+
+void CTavrixDlg::releaseFaceSourceLater(const QString& name, int ms) {
+    QTimer::singleShot(ms, this, [this, name] {
+        const auto it = releaseScheduled_.find(name);
+        if (it == releaseScheduled_.end()) return;
+        if (const qint64 left = it->remainingTime(); left > 0) {
+            releaseFaceSourceLater(name, static_cast<int>(left));
+            return;
+        }
+        releaseScheduled_.erase(it);
+        skinPictures_.release(name);
+        platform::returnFreeMemory();
+    });
 }
 
 void CTavrixDlg::loadInteractionFaces() {
@@ -825,6 +838,10 @@ void CTavrixDlg::showBusy(bool on) {
     auto* busy = qobject_cast<CPngButton*>(control(kIdBusyIndicator));
     if (on) {
         busyStep_ = 0;
+        if (busyPictures_.empty())
+            for (int i = 1; i <= kBusyPictureCount; ++i)
+                busyPictures_.push_back(
+                    QPixmap::fromImage(loadSkinPicture(QStringLiteral("jdt%1.bmp").arg(i))));
         if (busy && !busyPictures_.empty()) {
             const QPixmap& p = busyPictures_[0];
             busy->setImages(p, p, p, p, p);

@@ -16,6 +16,8 @@
 #include "ui/widgets/CBaseDialog.h"
 #include "ui/widgets/CPngButton.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -177,6 +179,7 @@ private:
     void setFacesOfSkinButtons(const ButtonPictures& old);
     bool isSkinButton(const CPngButton& button) const;
     void cutFace(CPngButton& button, ButtonFace face);
+    void releaseFaceSourceLater(const QString& name, int ms);
     bool layOutControls(QString& error);
     void applyLanguage();
     void onInit();
@@ -207,7 +210,7 @@ private:
     ButtonPictures pictures_;
     SkinPictureSet skinPictures_;
     bool interactionFaces_ = false;
-    QSet<QString> releaseScheduled_;
+    QHash<QString, QDeadlineTimer> releaseScheduled_; // full pictures kept for more cuts
 
     std::atomic<bool> initDone_{false};
     bool pending_ = false;

@@ -7,7 +7,9 @@
 // button (hover and pressed) or a later mode asks for them. So:
 //   - check() reads only the headers of every picture: a missing or unreadable picture still
 //     stops the start-up, without paying for the decode of pictures nobody looks at yet;
-//   - preload() starts decoding on worker threads while the device library comes up;
+//   - preload() queues pictures for one decoding thread, in the order asked, while the device
+//     library comes up: the picture the window waits for first is ready first, instead of
+//     every picture sharing the processor and all of them being late together;
 //   - image() hands a picture over, waiting for its decode or decoding it now;
 //   - release() forgets one, so hidden the program holds only what its window needs.
 // Every method is called from the window's thread; only the decoding runs elsewhere.
@@ -16,8 +18,12 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <span>
+#include <thread>
+#include <utility>
 
 namespace tavrix::app {
 
@@ -31,7 +37,8 @@ public:
     // True when every name is a picture the decoder can read (header only). Otherwise false,
     // with `error` naming the first one that is not.
     bool check(std::span<const char* const> names, QString& error) const;
-    // Starts decoding `names` in the background; a name already decoded or on its way is left.
+    // Queues `names` for decoding in the background, after what is queued already; a name
+    // already decoded or on its way is left.
     void preload(std::span<const char* const> names);
     // The picture, decoded once; a null image when it cannot be decoded.
     QImage image(const QString& name);
@@ -41,10 +48,21 @@ public:
 
 private:
     QString pathOf(const QString& name) const;
+    void decodeQueued();
+    // Takes a picture that has not started decoding out of the queue; false when it has.
+    bool unqueue(const QString& name);
 
     QString folder_;
     QHash<QString, QImage> decoded_;
     QHash<QString, std::shared_future<QImage>> pending_;
+
+    // The decoding thread's queue: a path and the promise its future waits on.
+    std::mutex queueMutex_;
+    std::deque<std::pair<QString, std::promise<QImage>>> queue_;
+    // The thread runs while there is something queued and ends when the queue is empty, so an
+    // idle program keeps no thread for it.
+    bool decoding_ = false;
+    std::thread decoder_;
 };
 
 } // namespace tavrix::app

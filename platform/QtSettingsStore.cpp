@@ -2,8 +2,11 @@
 
 #include "platform/SystemLanguage.h"
 
+#include <QFile>
 #include <QSettings>
+#include <ctime>
 #include <memory>
+#include <sys/stat.h>
 
 namespace tavrix::platform {
 
@@ -66,10 +69,45 @@ void QtSettingsStore::setValue(std::string_view section, std::string_view key,
 }
 
 QtLanguageSettings::QtLanguageSettings(QString fileOverride,
-                                       std::function<std::uint32_t()> systemLanguage)
-    : file_(std::move(fileOverride)), systemLanguage_(std::move(systemLanguage)) {}
+                                       std::function<std::uint32_t()> systemLanguage,
+                                       std::chrono::nanoseconds recentChange)
+    : file_(std::move(fileOverride)), systemLanguage_(std::move(systemLanguage)),
+      recentChange_(recentChange) {}
+
+QtLanguageSettings::FileStamp QtLanguageSettings::stampNow() const {
+    if (path_.isEmpty()) path_ = languageSettings(file_)->fileName();
+    struct stat st {};
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) return {};
+    auto ns = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return {true, static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_ino),
+            ns(st.st_mtim), ns(st.st_ctim)};
+}
 
 std::optional<std::uint32_t> QtLanguageSettings::storedLanguageId() const {
+    const std::lock_guard lock(cacheMutex_);
+    const FileStamp stamp = stampNow();
+    if (cachedStamp_ && *cachedStamp_ == stamp) return cachedId_;
+    const std::optional<std::uint32_t> id = readStoredLanguageId();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const std::int64_t recentNs = recentChange_.count();
+    // Both times: setting the modification time back (a restore, `touch -d`) still sets the
+    // change time to now.
+    const bool settled = !stamp.present || (nowNs - stamp.modifiedNs >= recentNs &&
+                                            nowNs - stamp.changedNs >= recentNs);
+    if (settled) {
+        cachedStamp_ = stamp;
+        cachedId_ = id;
+    } else {
+        cachedStamp_.reset();
+    }
+    return id;
+}
+
+std::optional<std::uint32_t> QtLanguageSettings::readStoredLanguageId() const {
     const auto settings = languageSettings(file_);
     const QVariant v = settings->value(QString::fromLatin1(
         kLanguageIdValue.data(), static_cast<qsizetype>(kLanguageIdValue.size())));
@@ -82,6 +120,10 @@ std::optional<std::uint32_t> QtLanguageSettings::storedLanguageId() const {
 }
 
 void QtLanguageSettings::storeLanguageId(std::uint32_t id) {
+    {
+        const std::lock_guard lock(cacheMutex_);
+        cachedStamp_.reset();
+    }
     const auto settings = languageSettings(file_);
     settings->setValue(QString::fromLatin1(kLanguageIdValue.data(),
                                            static_cast<qsizetype>(kLanguageIdValue.size())),

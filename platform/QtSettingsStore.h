@@ -4,14 +4,20 @@
 // - The program's string settings: organisation "Tavrix_Corvane", application "Tavrix",
 //   section "PROFILES" (and any other section a caller names).
 // - The language choice: "dwLanguageId" under "ZM402LX".
-// Each call opens its own QSettings, so the stores may be used from any thread.
+// Each call opens its own QSettings, so the stores may be used from any thread. The language
+// choice, looked up for every text the program shows, is read again only when its file has
+// changed since (see QtLanguageSettings).
 #pragma once
 
 #include "ui/LanguageTexts.h"
 #include "base/SettingsStore.h"
 
 #include <QString>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace tavrix::platform {
 
@@ -34,17 +40,38 @@ private:
 
 class QtLanguageSettings : public LanguageSettings {
 public:
-    // `fileOverride` as above; `systemLanguage` replaces the locale's language id (tests).
-    explicit QtLanguageSettings(QString fileOverride = {},
-                                std::function<std::uint32_t()> systemLanguage = {});
+    static constexpr std::chrono::seconds kRecentChange{2};
 
+    // `fileOverride` as above; `systemLanguage` replaces the locale's language id (tests);
+    // `recentChange`: see storedLanguageId.
+    explicit QtLanguageSettings(QString fileOverride = {},
+                                std::function<std::uint32_t()> systemLanguage = {},
+                                std::chrono::nanoseconds recentChange = kRecentChange);
+
+    // The stored id as last read while the file's size, times and inode stay the same. A
+    // file changed less than a clock tick or two ago may keep its times across a change, so a
+    // copy read within `recentChange` of the file's last change is not trusted.
     std::optional<std::uint32_t> storedLanguageId() const override;
     void storeLanguageId(std::uint32_t id) override;
     std::uint32_t systemLanguageId() const override;
 
 private:
+    // What the file looked like when it was read; `present` false when there was none.
+    struct FileStamp {
+        bool present = false;
+        std::int64_t size = 0, inode = 0, modifiedNs = 0, changedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp stampNow() const;
+    std::optional<std::uint32_t> readStoredLanguageId() const;
+
     QString file_;
     std::function<std::uint32_t()> systemLanguage_;
+    std::chrono::nanoseconds recentChange_;
+    mutable std::mutex cacheMutex_;
+    mutable QString path_; // the store's file, found on first use
+    mutable std::optional<FileStamp> cachedStamp_;
+    mutable std::optional<std::uint32_t> cachedId_;
 };
 
 } // namespace tavrix::platform

@@ -19,6 +19,12 @@
 // The latency is "precise": a sleep for most of it, then a spin to the deadline, so the
 // scheduler's oversleep is not counted against the code measured.
 //
+// On a busy machine the sleep itself can overshoot the deadline, and whole runs can be slowed,
+// so each ratio is given three ways: the median and the best (minimum) of the runs by wall
+// time, and "kbd-clock": the time the virtual keyboard measured itself taking for each packet
+// (its latency, any oversleep of it and its own handling) is replaced by the nominal latency,
+// so what remains is the time the program spent between packets, where its own cost is.
+//
 // Usage: bench_presence [RUNS] [LATENCY_US]   (defaults 5 1000)
 #include "device/ApplyChanges.h"
 #include "device/DeviceBridge.h"
@@ -37,6 +43,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -99,15 +106,24 @@ public:
 
 UsbRelayRequestWriteOneFn plainWriteOne = nullptr;
 std::chrono::microseconds packetLatency{0};
+// Time spent inside the virtual keyboard's packets, as it measured them itself.
+std::atomic<std::int64_t> keyboardNs{0};
 
 int delayedWriteOne(const std::uint8_t descriptor[16], UsbRelayCallback callback, std::uint32_t tag,
                     const std::uint8_t* data, int length, std::uint32_t key, int reserved) {
-    const auto deadline = Clock::now() + packetLatency;
+    const auto start = Clock::now();
+    const auto deadline = start + packetLatency;
     const auto coarse = packetLatency - std::chrono::microseconds(300);
     if (coarse.count() > 0) std::this_thread::sleep_for(coarse);
     while (Clock::now() < deadline) {
     }
-    return plainWriteOne(descriptor, callback, tag, data, length, key, reserved);
+    const int result = plainWriteOne(descriptor, callback, tag, data, length, key, reserved);
+    keyboardNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    return result;
+}
+
+double minOf(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
 }
 
 double medianOf(std::vector<double> values) {
@@ -175,18 +191,27 @@ int main(int argc, char** argv) {
     std::printf("latency %d us per packet, precise; %d runs\n\n", latencyUs, runs);
 
     std::vector<double> attachMs, applyMs, bareMs, cacheMs;
+    // The same runs with the keyboard's own packet time taken out (see the top of the file).
+    // Ratios per run, each against that run's own packet count.
+    std::vector<double> attachRatio, applyRatio, attachKbdRatio, applyKbdRatio;
+    std::vector<double> attachBetweenMs, applyBetweenMs;
+    auto keyboardMsSince = [](std::int64_t before) { return (keyboardNs - before) / 1e6; };
     int attachPackets = 0, applyPackets = 0;
     bool failed = false;
     for (int run = 0; run < runs && !failed; ++run) {
         // Attach.
         const int profsBefore = window.profCount;
         int before = library.writeCalls();
+        std::int64_t keyboardBefore = keyboardNs;
         const auto start = Clock::now();
         library.plug();
         window.waitUntil([&] { return window.profCount > profsBefore; });
         attachMs.push_back(std::chrono::duration<double, std::milli>(window.profDone - start).count());
+        attachBetweenMs.push_back(attachMs.back() - keyboardMsSince(keyboardBefore));
         presence->waitIdle();
         attachPackets = library.writeCalls() - before;
+        attachRatio.push_back(attachMs.back() / (attachPackets * latencyMs));
+        attachKbdRatio.push_back(1.0 + attachBetweenMs.back() / (attachPackets * latencyMs));
 
         // Apply of a full macro block (the list is put in after the attach's reload).
         {
@@ -195,10 +220,20 @@ int main(int argc, char** argv) {
             pending.set();
         }
         before = library.writeCalls();
+        keyboardBefore = keyboardNs;
         const auto applyStart = Clock::now();
         const auto result = profiles.applyChanges();
         applyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - applyStart).count());
+        applyBetweenMs.push_back(applyMs.back() - keyboardMsSince(keyboardBefore));
         applyPackets = library.writeCalls() - before;
+        {
+            const double ideal =
+                applyPackets * latencyMs +
+                std::chrono::duration<double, std::milli>(bridge->timing().endAccessPause).count();
+            applyRatio.push_back(applyMs.back() / ideal);
+            // The required pause falls between packets: it is in the time between them.
+            applyKbdRatio.push_back((applyPackets * latencyMs + applyBetweenMs.back()) / ideal);
+        }
         if (result != tavrix::device::ApplyResult::Applied || !prompts.messages.empty()) {
             std::fprintf(stderr, "run %d: Apply did not finish (messages %zu)\n", run,
                          prompts.messages.size());
@@ -235,6 +270,14 @@ int main(int argc, char** argv) {
                 attach / (attachPackets * latencyMs));
     std::printf("%-34s %8d %10.2f %24.3f\n", "Apply (full macro block)", applyPackets, apply,
                 apply / (applyPackets * latencyMs + pauseMs));
+    // The same ratios per run (each run against its own packet count): the best run, and by
+    // the keyboard's clock (median and best).
+    std::printf("%-34s %8s %10s %9s %11s %11s\n", "  ratio, other readings", "", "", "best run",
+                "kbd median", "kbd best");
+    std::printf("%-34s %8s %10s %9.3f %11.3f %11.3f\n", "  attach", "", "", minOf(attachRatio),
+                medianOf(attachKbdRatio), minOf(attachKbdRatio));
+    std::printf("%-34s %8s %10s %9.3f %11.3f %11.3f\n", "  Apply", "", "", minOf(applyRatio),
+                medianOf(applyKbdRatio), minOf(applyKbdRatio));
     std::printf("%-34s %8d %10.2f %24.3f\n", "bare transactions (reference)", attachPackets,
                 bare, bare / (attachPackets * latencyMs));
     std::printf("%-34s %8s %10.2f\n", "profile cache rewrite (reference)", "-", cache);

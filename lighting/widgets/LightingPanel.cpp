@@ -127,9 +127,8 @@ void LightingPanel::setUp() {
         slider->setRange(0, id == kSpeed ? kMaxSpeed : kMaxBrightness);
         slider->setPageStep(10);
     }
-    // Every picture the panel may show is loaded once here, the unused slider pictures too.
-    for (int i = 0; i <= 25; ++i)
-        picture(std::to_string(i) + ".bmp");
+    // The pictures load when first shown (picture() keeps each once loaded): a window that
+    // starts hidden in the tray does not pay for the 26 mode pictures it may never show.
     for (int id : {kColour1, kColour2, kStoneColour, kRibbonColour, kUserModeControls[1],
                    kUserModeControls[3]}) {
         auto* picker = qobject_cast<CSkinColorBtn*>(control(id));

@@ -24,17 +24,20 @@ QRegion maskRegionFromImage(const QImage& mask) {
     // A row whose runs are those of the row above only makes that band taller: every repaint
     // of the window is clipped to this region, and a band per distinct row (a few dozen for a
     // rounded outline) costs far less there than a band per pixel row.
+    // The size is read once: a call per pixel was most of the work for a full-window mask.
+    const int width = image.width();
+    const int height = image.height();
     std::vector<QRect> runs;
     std::size_t bandStart = 0; // the first rectangle of the last band
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         const std::size_t rowStart = runs.size();
         int x = 0;
-        while (x < image.width()) {
-            while (x < image.width() && (line[x] & 0xFFFFFF) == 0xFFFFFF)
+        while (x < width) {
+            while (x < width && (line[x] & 0xFFFFFF) == 0xFFFFFF)
                 ++x;
             const int start = x;
-            while (x < image.width() && (line[x] & 0xFFFFFF) != 0xFFFFFF)
+            while (x < width && (line[x] & 0xFFFFFF) != 0xFFFFFF)
                 ++x;
             if (x > start) runs.emplace_back(start, y, x - start, 1);
         }

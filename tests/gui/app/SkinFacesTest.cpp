@@ -79,6 +79,7 @@ class SkinFacesTest : public QObject {
     Q_OBJECT
 private slots:
     void pictureSetDecodesOnceAndForgets();
+    void queuedPicturesComeOutWhateverTheOrderTheyAreAskedIn();
     void aBrokenPictureStopsTheStart_data();
     void aBrokenPictureStopsTheStart();
     void disabledAndChosenFacesAreCutWhenFirstShown();
@@ -105,6 +106,33 @@ void SkinFacesTest::pictureSetDecodesOnceAndForgets() {
     QVERIFY2(error.contains(QLatin1String("nowhere.jpg")), qPrintable(error));
     QVERIFY(set.image(QStringLiteral("nowhere.jpg")).isNull());
     QVERIFY(!set.holds(QStringLiteral("nowhere.jpg")));
+}
+
+void SkinFacesTest::queuedPicturesComeOutWhateverTheOrderTheyAreAskedIn() {
+    // Queued for one decoding thread: asked for before their turn, released before or after
+    // it, preloaded twice, or left queued when the set goes, each picture is the one named.
+    const char* names[] = {"main_normal.jpg", "main_disable.jpg", "Arrow.jpg",
+                           "main_color1.jpg", "main_over.jpg"};
+    for (int round = 0; round < 2; ++round) {
+        SkinPictureSet set(QStringLiteral(TAVRIX_BINARY_DIR) + QStringLiteral("/bin/Skins"));
+        set.preload(names);
+        set.preload(names); // already on their way: nothing more is queued
+        // The last one queued first, then one released while (probably) still queued.
+        QCOMPARE(set.image(QStringLiteral("main_over.jpg")),
+                 loadSkinImage(builtSkin(QStringLiteral("main_over.jpg"))));
+        set.release(QStringLiteral("main_color1.jpg"));
+        QVERIFY(!set.holds(QStringLiteral("main_color1.jpg")));
+        if (round == 1) continue; // the set goes with pictures still queued
+        for (const char* n : {"Arrow.jpg", "main_normal.jpg", "main_disable.jpg"})
+            QCOMPARE(set.image(QString::fromLatin1(n)),
+                     loadSkinImage(builtSkin(QString::fromLatin1(n))));
+        // Queued again after the queue ran dry: a new decoding thread takes it.
+        const char* again[] = {"main_color1.jpg"};
+        set.preload(again);
+        QVERIFY(set.holds(QStringLiteral("main_color1.jpg")));
+        QCOMPARE(set.image(QStringLiteral("main_color1.jpg")),
+                 loadSkinImage(builtSkin(QStringLiteral("main_color1.jpg"))));
+    }
 }
 
 void SkinFacesTest::aBrokenPictureStopsTheStart_data() {

@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tavrix::platform {
 namespace {
@@ -59,6 +64,47 @@ TEST_F(SettingsFile, LanguageIdReadsOnlyWholeNumbers) {
     }
     QSettings(file(), QSettings::IniFormat).setValue(key, QStringLiteral("1031"));
     EXPECT_EQ(language.storedLanguageId(), 1031u);
+}
+
+// Sets the file's times to one fixed moment long past: a copy read now counts as settled,
+// and two versions of the file carry the very same modification time.
+void ageFile(const QString& path) {
+    const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+TEST_F(SettingsFile, LanguageIdKeptFromAnEarlierReadStillFollowsEveryChange) {
+    // The id is kept between lookups while the file stays as it was; each way another writer
+    // may change it must still show at the next lookup, also when the size and the
+    // modification time come out the same as before. Every read here is trusted at once (no
+    // recent-change window), so what is kept is what the next lookup would give.
+    const QString key = QStringLiteral("dwLanguageId");
+    QtLanguageSettings language(file(), [] { return 1033u; }, std::chrono::nanoseconds(0));
+    QSettings(file(), QSettings::IniFormat).setValue(key, QStringLiteral("1031"));
+    ageFile(file());
+    EXPECT_EQ(language.storedLanguageId(), 1031u);
+    EXPECT_EQ(language.storedLanguageId(), 1031u); // from what was kept
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        std::optional<std::uint32_t> expected;
+    };
+    const Change changes[] = {
+        {"another writer, same size, time set back",
+         [&] {
+             QSettings(file(), QSettings::IniFormat).setValue(key, QStringLiteral("2052"));
+             ageFile(file());
+         },
+         2052u},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(file())); }, std::nullopt},
+        {"this program stores one", [&] { language.storeLanguageId(1028); }, 1028u},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        EXPECT_EQ(language.storedLanguageId(), c.expected) << c.name;
+        EXPECT_EQ(language.storedLanguageId(), c.expected) << c.name << " (again)";
+    }
 }
 
 TEST_F(SettingsFile, FirstStartStoresTheMappedSystemLanguage) {
