@@ -624,6 +624,7 @@ void CTavrixDlg::showEvent(QShowEvent* event) {
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
     } else {
         qCInfo(lcApp) << "window shown";
+        previewTimer_.setSingleShot(true);
         previewTimer_.start(kPreviewFirstMs);
     }
     CBaseDialog::showEvent(event);
@@ -640,7 +641,16 @@ void CTavrixDlg::hideEvent(QHideEvent* event) {
 
 void CTavrixDlg::previewTimeout() {
     if (services_.previewTick) services_.previewTick();
-    if (isVisible()) previewTimer_.start(kPreviewStepMs);
+    if (!isVisible()) {
+        previewTimer_.stop();
+        return;
+    }
+    // After the first tick the timer repeats by itself: each period is counted from the last
+    // due time, not from the end of the tick, so the ticks stay 50 ms apart on average.
+    if (previewTimer_.isSingleShot()) {
+        previewTimer_.setSingleShot(false);
+        previewTimer_.start(kPreviewStepMs);
+    }
 }
 
 void CTavrixDlg::closeEvent(QCloseEvent* event) {

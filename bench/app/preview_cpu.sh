@@ -18,22 +18,59 @@ export TAVRIX_VKBD_SOCKET=$work/vkbd.sock ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_
 mkdir -p "$XDG_DATA_HOME/ZM402LX"
 printf '[KEYCOLOR]\nDengCheck=%s\n' "$([ "$panel" = on ] && echo 1 || echo 0)" \
   >"$XDG_DATA_HOME/ZM402LX/wskb.ini"
-for n in $(seq 71 99); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb :$n -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-export DISPLAY=:$n
+# Xvfb picks a free display itself and writes its number, so two runs at once never share one.
+Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-trayer --edge top --align right --widthtype request --height 24 --transparent false \
-  >/dev/null 2>&1 & pids+=($!)
-# Without a tray host yet, Cancel would only minimise the window, which bare Xvfb ignores.
-for _ in $(seq 50); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
+# Whether a tray host holds the tray selection of screen 0 (trayer's window can exist before it
+# does, and trayer can die at start on a busy machine).
+tray_owned() {
+  python3 - <<'PY'
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+atom = x.XInternAtom(ctypes.c_void_p(d), b"_NET_SYSTEM_TRAY_S0", 0)
+sys.exit(0 if x.XGetSelectionOwner(ctypes.c_void_p(d), ctypes.c_ulong(atom)) else 1)
+PY
+}
+# Without a tray host when it starts, tavrix never hides its window (Cancel only minimises it,
+# which bare Xvfb ignores), so the tray must be up first.
+for _ in 1 2 3; do
+  trayer --edge top --align right --widthtype request --height 24 --transparent false \
+    >/dev/null 2>&1 & tray=$!; pids+=($tray)
+  for _ in $(seq 50); do tray_owned && break; kill -0 "$tray" 2>/dev/null || break; sleep 0.1; done
+  tray_owned && break
+  kill "$tray" 2>/dev/null || true
+done
+tray_owned || { echo "no tray host came up (trayer)" >&2; exit 1; }
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
   >/dev/null 2>&1 & pids+=($!)
 sleep 1
 # With a keyboard present and no "/Start", the window opens by itself.
 "$bin/tavrix" --simulate >/dev/null 2>&1 & app=$!; pids+=($app)
+# The main window is the program's largest visible window, and larger than an icon: its tray
+# icon, docked in trayer, is a visible window of the same process too, shows before the main
+# window does, and may come first in the search.
+main_window() {
+  local best= area=10000 w
+  for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    WIDTH=0 HEIGHT=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    if [ $((WIDTH * HEIGHT)) -gt "$area" ]; then area=$((WIDTH * HEIGHT)); best=$w; fi
+  done
+  echo "$best"
+}
 window=
 for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(main_window) && [ -n "$window" ] && break
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the window did not open" >&2; exit 1; }
@@ -50,7 +87,8 @@ import sys
 label, t0, t1, hz = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 wall = float(sys.argv[6]) - float(sys.argv[5])
 cpu = (t1 - t0) / hz
-print(f"{label}: {wall:.1f} s, cpu {cpu:.2f} s = {100 * cpu / wall:.2f} % of one core")
+print(f"{label}: {wall:.1f} s, cpu {cpu:.2f} s = {100 * cpu / wall:.2f} % of one core"
+      f" (load average {open('/proc/loadavg').read().split()[0]})")
 PY
 }
 [ -n "${PREVIEW_SHOT:-}" ] && import -window root "$PREVIEW_SHOT"
@@ -63,6 +101,10 @@ for _ in 1 2 3; do
   sleep 2
   xwininfo -id "$window" | grep -q IsViewable || break
 done
-xwininfo -id "$window" | grep -q IsViewable && { echo "the window did not hide" >&2; exit 1; }
+if xwininfo -id "$window" | grep -q IsViewable; then
+  tray_owned || { echo "the window did not hide: the tray host went away" >&2; exit 1; }
+  echo "the window did not hide (a click on Cancel at $((X + ${cancel% *})),$((Y + ${cancel#* })))" >&2
+  exit 1
+fi
 measure "window hidden in the tray"
 "$bin/tavrix" /Kill >/dev/null 2>&1 || true

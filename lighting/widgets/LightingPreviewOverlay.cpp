@@ -1,26 +1,37 @@
 #include "lighting/widgets/LightingPreviewOverlay.h"
 
-#include <QPaintEvent>
-#include <QPainter>
+#include "lighting/widgets/PreviewOutlineStrip.h"
+
+#include <QWidget>
+#include <algorithm>
 
 namespace tavrix::lighting::widgets {
 
 namespace {
 
-QColor qColour(Colour c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
+// Splits the keys into rows: sorted by their top edge, a key starts a new row when its top lies
+// at or below the middle of the row's first key. Tall keys (keypad + and Enter) stay in the row
+// they start in.
+std::vector<std::vector<PreviewOutlineStrip::Place>>
+rowsOf(std::vector<PreviewOutlineStrip::Place> places) {
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.rect.top() < b.rect.top(); });
+    std::vector<std::vector<PreviewOutlineStrip::Place>> rows;
+    int rowEnd = 0;
+    for (const auto& p : places) {
+        if (rows.empty() || p.rect.top() >= rowEnd) {
+            rows.emplace_back();
+            rowEnd = p.rect.top() + std::max(1, p.rect.height() / 2);
+        }
+        rows.back().push_back(p);
+    }
+    return rows;
 }
 
 } // namespace
 
-LightingPreviewOverlay::LightingPreviewOverlay(QWidget* parent) : QWidget(parent) {
+LightingPreviewOverlay::LightingPreviewOverlay(QWidget* parent) : QObject(parent), parent_(parent) {
     setObjectName(QStringLiteral("lightingPreview"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Every pixel inside the mask is painted here, so nothing underneath needs to be drawn first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
 }
 
 QRegion LightingPreviewOverlay::ring(const QRect& rect) {
@@ -29,19 +40,26 @@ QRegion LightingPreviewOverlay::ring(const QRect& rect) {
 }
 
 void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& keys) {
-    QRect bounds;
-    for (const auto& [slot, rect] : keys)
-        if (slot >= 0 && slot < preview::kSlotCount) bounds |= rect;
-    setGeometry(bounds);
-    keys_ = {};
+    for (PreviewOutlineStrip* strip : strips_)
+        delete strip;
+    strips_.clear();
+    stripOf_ = {};
+    std::vector<PreviewOutlineStrip::Place> places;
+    std::array<bool, preview::kSlotCount> placed{};
     for (const auto& [slot, rect] : keys) {
         if (slot < 0 || slot >= preview::kSlotCount || rect.isEmpty()) continue;
-        Key& key = keys_[static_cast<std::size_t>(slot)];
-        key.placed = true;
-        key.rect = rect.translated(-bounds.topLeft());
-        key.ring = ring(key.rect);
+        // A slot has one place; a later one for the same slot wins, as a key has one button.
+        auto& seen = placed[static_cast<std::size_t>(slot)];
+        if (seen) std::erase_if(places, [slot](const auto& p) { return p.slot == slot; });
+        seen = true;
+        places.push_back({slot, rect});
     }
-    hide();
+    for (const auto& row : rowsOf(std::move(places))) {
+        auto* strip = new PreviewOutlineStrip(parent_, row);
+        strips_.push_back(strip);
+        for (const auto& p : row)
+            stripOf_[static_cast<std::size_t>(p.slot)] = strip;
+    }
 }
 
 void LightingPreviewOverlay::showFrame(const PreviewFrame& frame) {
@@ -49,88 +67,52 @@ void LightingPreviewOverlay::showFrame(const PreviewFrame& frame) {
         clearOutlines();
         return;
     }
-    std::vector<const Key*> changedKeys;
-    int litKeys = 0;
-    bool litSetChanged = false;
-    for (std::size_t s = 0; s < keys_.size(); ++s) {
-        Key& key = keys_[s];
-        if (!key.placed) continue;
-        const bool lit = frame.lit.test(s);
-        litKeys += lit;
-        const Colour colour = lit ? frame.colours[s] : 0;
-        if (lit == key.lit && colour == key.colour) continue;
-        litSetChanged |= lit != key.lit;
-        key.lit = lit;
-        key.colour = colour;
-        if (lit) changedKeys.push_back(&key);
-    }
-    if (litSetChanged) updateMask();
-    // Most effects recolour every key on every tick; their rings together are the mask, which
-    // is at hand, where a union of a hundred rings would cost more than the painting. A newly
-    // shown widget is painted whole too.
-    QRegion changed;
-    if (litSetChanged ||
-        (!changedKeys.empty() && static_cast<int>(changedKeys.size()) == litKeys)) {
-        changed = mask();
-    } else {
-        for (const Key* key : changedKeys)
-            changed += key->ring;
-    }
-    const bool anyLit = !mask().isEmpty();
-    if (anyLit && !isVisible()) {
-        raise();
-        show();
-    } else if (!anyLit && isVisible()) {
-        hide();
-    }
-    lastRepaint_ = changed;
-    if (!changed.isEmpty() && isVisible()) update(changed);
+    for (PreviewOutlineStrip* strip : strips_)
+        strip->showFrame(frame);
 }
 
 void LightingPreviewOverlay::clearOutlines() {
     // Called on every tick while the panel is off: nothing to do once all is clear.
-    bool anyLit = false;
-    for (Key& key : keys_) {
-        anyLit |= key.lit;
-        key.lit = false;
-        key.colour = 0;
-    }
-    if (!anyLit && isHidden()) return;
-    lastRepaint_ = QRegion();
-    if (isVisible()) hide();
-    clearMask();
+    for (PreviewOutlineStrip* strip : strips_)
+        strip->clear();
 }
 
-void LightingPreviewOverlay::updateMask() {
-    QRegion rings;
-    for (const Key& key : keys_)
-        if (key.placed && key.lit) rings += key.ring;
-    if (rings.isEmpty())
-        clearMask();
-    else
-        setMask(rings);
+QRegion LightingPreviewOverlay::lastRepaint() const {
+    QRegion area;
+    for (const PreviewOutlineStrip* strip : strips_)
+        area += strip->lastRepaint();
+    return area;
+}
+
+bool LightingPreviewOverlay::isShown() const {
+    return std::any_of(strips_.begin(), strips_.end(),
+                       [](const PreviewOutlineStrip* s) { return s->isVisible(); });
 }
 
 bool LightingPreviewOverlay::outlineShown(int slot) const {
     if (slot < 0 || slot >= preview::kSlotCount) return false;
-    const Key& key = keys_[static_cast<std::size_t>(slot)];
-    return key.placed && key.lit && isVisible();
+    const PreviewOutlineStrip* strip = stripOf_[static_cast<std::size_t>(slot)];
+    return strip && strip->lit(slot);
 }
 
 QColor LightingPreviewOverlay::outlineColour(int slot) const {
     if (!outlineShown(slot)) return {};
-    return qColour(keys_[static_cast<std::size_t>(slot)].colour);
+    const Colour c = stripOf_[static_cast<std::size_t>(slot)]->colour(slot);
+    return QColor(redOf(c), greenOf(c), blueOf(c));
 }
 
-void LightingPreviewOverlay::paintEvent(QPaintEvent* event) {
-    ++paints_;
-    QPainter painter(this);
-    // The painter is clipped to the rings asked for, so one fill of a key's whole rectangle
-    // colours exactly its ring; a key outside the asked-for bounds is skipped cheaply.
-    const QRect dirty = event->rect();
-    for (const Key& key : keys_)
-        if (key.placed && key.lit && dirty.intersects(key.rect))
-            painter.fillRect(key.rect, qColour(key.colour));
+QRegion LightingPreviewOverlay::outlineArea() const {
+    QRegion area;
+    for (const PreviewOutlineStrip* strip : strips_)
+        if (strip->isVisible()) area += strip->outlines();
+    return area;
+}
+
+int LightingPreviewOverlay::paintCount() const {
+    int paints = 0;
+    for (const PreviewOutlineStrip* strip : strips_)
+        paints += strip->paintCount();
+    return paints;
 }
 
 } // namespace tavrix::lighting::widgets

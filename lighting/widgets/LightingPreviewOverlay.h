@@ -1,28 +1,34 @@
-// The lighting preview drawn over the on-screen keyboard: one widget above the key buttons that
-// paints the coloured outlines of all preview keys in one pass, and on each tick asks to repaint
-// only the outlines whose colour changed. The key buttons themselves are never repainted for
-// the preview.
+// The lighting preview drawn over the on-screen keyboard: it paints the coloured outlines of all
+// preview keys, and on each tick asks to repaint only the outlines whose colour changed. The key
+// buttons themselves are never repainted for the preview.
 //
-// The widget covers exactly the outline rings (a mask) and paints every pixel of them, so the
-// window composes a tick from this widget alone; clicks, hovering and tooltips pass through to
-// the buttons underneath. It is shown only while a frame has outlines to draw.
+// The outlines are drawn by a few bands above the key buttons, one per row of keys
+// (`PreviewOutlineStrip`), each covering exactly the rings of its lit keys and painting every
+// pixel of them, so the window composes a tick from the bands alone; clicks, hovering and
+// tooltips pass through to the buttons underneath. A band is shown only while it has outlines
+// to draw.
 #pragma once
 
 #include "lighting/LightingPreview.h"
 
+#include <QObject>
 #include <QRegion>
-#include <QWidget>
 #include <array>
 #include <utility>
 #include <vector>
 
+class QWidget;
+
 namespace tavrix::lighting::widgets {
 
-class LightingPreviewOverlay : public QWidget {
+class PreviewOutlineStrip;
+
+class LightingPreviewOverlay : public QObject {
     Q_OBJECT
 public:
     static constexpr int kOutlineWidth = 2; // the same ring a key button draws for its outline
 
+    // The bands become children of `parent`, the widget the key buttons lie on.
     explicit LightingPreviewOverlay(QWidget* parent);
 
     // Where each preview key's button lies, in the parent's coordinates: (slot, rectangle).
@@ -33,31 +39,25 @@ public:
     void showFrame(const PreviewFrame& frame);
     void clearOutlines();
 
+    // Whether any outline is on the window.
+    bool isShown() const;
     bool outlineShown(int slot) const;
     QColor outlineColour(int slot) const;
-    // The area the last frame asked to repaint, in this widget's coordinates.
-    QRegion lastRepaint() const { return lastRepaint_; }
-    int paintCount() const { return paints_; }
+    // All outlines on the window, in the parent's coordinates.
+    QRegion outlineArea() const;
+    // The area the last frame asked to repaint, in the parent's coordinates.
+    QRegion lastRepaint() const;
+    int paintCount() const;
+    // How many bands the keys were split into.
+    int bandCount() const { return static_cast<int>(strips_.size()); }
 
     // The 2-pixel ring inside `rect`.
     static QRegion ring(const QRect& rect);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
-    struct Key {
-        bool placed = false;
-        QRect rect; // in this widget's coordinates
-        QRegion ring;
-        bool lit = false;
-        Colour colour = 0;
-    };
-    void updateMask();
-
-    std::array<Key, preview::kSlotCount> keys_{};
-    QRegion lastRepaint_;
-    int paints_ = 0;
+    QWidget* parent_;
+    std::vector<PreviewOutlineStrip*> strips_; // owned by the parent widget
+    std::array<PreviewOutlineStrip*, preview::kSlotCount> stripOf_{};
 };
 
 } // namespace tavrix::lighting::widgets

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 #include <vector>
 
 namespace tavrix {
@@ -20,12 +21,17 @@ QRegion maskRegionFromImage(const QImage& mask) {
     const QImage image = mask.convertToFormat(QImage::Format_RGB32);
     // One rectangle per run of inside pixels, row by row: already in the banded order a region
     // is built from, so the region is made in one step instead of by thousands of unions.
+    // A row whose runs are those of the row above only makes that band taller: every repaint
+    // of the window is clipped to this region, and a band per distinct row (a few dozen for a
+    // rounded outline) costs far less there than a band per pixel row.
     // The size is read once: a call per pixel was most of the work for a full-window mask.
     const int width = image.width();
     const int height = image.height();
     std::vector<QRect> runs;
+    std::size_t bandStart = 0; // the first rectangle of the last band
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const std::size_t rowStart = runs.size();
         int x = 0;
         while (x < width) {
             while (x < width && (line[x] & 0xFFFFFF) == 0xFFFFFF)
@@ -34,6 +40,22 @@ QRegion maskRegionFromImage(const QImage& mask) {
             while (x < width && (line[x] & 0xFFFFFF) != 0xFFFFFF)
                 ++x;
             if (x > start) runs.emplace_back(start, y, x - start, 1);
+        }
+        const std::size_t rowLength = runs.size() - rowStart;
+        const bool sameAsBand =
+            rowLength > 0 && rowStart - bandStart == rowLength &&
+            runs[bandStart].bottom() == y - 1 &&
+            std::equal(runs.begin() + static_cast<std::ptrdiff_t>(rowStart), runs.end(),
+                       runs.begin() + static_cast<std::ptrdiff_t>(bandStart),
+                       [](const QRect& a, const QRect& b) {
+                           return a.left() == b.left() && a.right() == b.right();
+                       });
+        if (sameAsBand) {
+            runs.resize(rowStart);
+            for (std::size_t i = bandStart; i < rowStart; ++i)
+                runs[i].setBottom(y);
+        } else {
+            bandStart = rowStart;
         }
     }
     QRegion region;

@@ -87,7 +87,7 @@ void MainWindowPreviewTest::ticksRepaintNoKeyButton() {
     f.panel.chooseColour(lighting::colourFromRgb(255, 0, 0));
     QVERIFY(f.open());
     auto& overlay = f.preview.overlay();
-    QTRY_VERIFY(overlay.isVisible() && overlay.paintCount() > 0);
+    QTRY_VERIFY(overlay.isShown() && overlay.paintCount() > 0);
     PaintCounter counter;
     for (const lighting::preview::PreviewButton& b : lighting::preview::previewButtons())
         f.window->control(b.controlId)->installEventFilter(&counter);
@@ -105,7 +105,7 @@ void MainWindowPreviewTest::everyPreviewKeyShowsItsOutline() {
     f.panel.chooseMode(4); // every key in one wheel colour
     QVERIFY(f.open());
     auto& overlay = f.preview.overlay();
-    QTRY_VERIFY(overlay.isVisible());
+    QTRY_VERIFY(overlay.isShown());
     QTRY_VERIFY(overlay.paintCount() > 0);
     const QImage shot = f.window->grab().toImage();
     for (const lighting::preview::PreviewButton& b : lighting::preview::previewButtons()) {
@@ -120,7 +120,7 @@ void MainWindowPreviewTest::everyPreviewKeyShowsItsOutline() {
     }
     // The right Win key has no place on the preview grid and keeps its own face.
     const QRect win = f.window->control(1087)->geometry();
-    QVERIFY(!overlay.mask().contains(win.topLeft() - overlay.pos()));
+    QVERIFY(!overlay.outlineArea().contains(win.topLeft()));
 }
 
 void MainWindowPreviewTest::hiddenWindowStopsThePreview() {

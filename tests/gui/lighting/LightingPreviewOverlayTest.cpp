@@ -49,7 +49,7 @@ PreviewFrame drawFrame(std::initializer_list<std::pair<int, Colour>> lit) {
 }
 
 QRegion ringOf(const Board& b, int index) {
-    return LightingPreviewOverlay::ring(b.buttons[index]->geometry().translated(-b.overlay->pos()));
+    return LightingPreviewOverlay::ring(b.buttons[index]->geometry());
 }
 
 } // namespace
@@ -63,6 +63,7 @@ private slots:
     void clicksReachTheButtonsUnderneath();
     void driverDrawsOnlyWhileThePanelIsOn();
     void driverRestartsOnANewMode();
+    void keysAreSplitIntoRows();
 };
 
 void LightingPreviewOverlayTest::drawsTheRingsOfLitKeysOnly() {
@@ -70,7 +71,7 @@ void LightingPreviewOverlayTest::drawsTheRingsOfLitKeysOnly() {
     QVERIFY(QTest::qWaitForWindowExposed(&b.window));
     b.overlay->showFrame(
         drawFrame({{kEsc, colourFromRgb(255, 0, 0)}, {kF2, colourFromRgb(0, 0, 255)}}));
-    QVERIFY(b.overlay->isVisible());
+    QVERIFY(b.overlay->isShown());
     QVERIFY(b.overlay->outlineShown(kEsc));
     QVERIFY(!b.overlay->outlineShown(kF1));
     QCOMPARE(b.overlay->outlineColour(kF2), QColor(0, 0, 255));
@@ -121,14 +122,22 @@ void LightingPreviewOverlayTest::clearAndKeepTakeTheOutlinesAway() {
         Board b;
         QVERIFY(QTest::qWaitForWindowExposed(&b.window));
         b.overlay->showFrame(drawFrame({{kEsc, colourFromRgb(255, 0, 0)}}));
-        QVERIFY(b.overlay->isVisible());
+        QVERIFY(b.overlay->isShown());
         PreviewFrame other;
         other.kind = kind;
         b.overlay->showFrame(other);
-        QVERIFY(!b.overlay->isVisible());
+        QVERIFY(!b.overlay->isShown());
         QVERIFY(!b.overlay->outlineShown(kEsc));
         const QImage shot = b.window.grab().toImage();
         QVERIFY(shot.pixelColor(b.buttons[0]->geometry().topLeft()) != QColor(255, 0, 0));
+        // Lit again, in another colour, the whole ring shows it.
+        b.overlay->showFrame(drawFrame({{kEsc, colourFromRgb(0, 200, 0)}}));
+        const QImage again = b.window.grab().toImage();
+        const QRect esc = b.buttons[0]->geometry();
+        for (const QPoint p :
+             {esc.topLeft(), esc.bottomRight(), QPoint(esc.left() + 1, esc.center().y()),
+              QPoint(esc.right() - 1, esc.center().y())})
+            QCOMPARE(again.pixelColor(p), QColor(0, 200, 0));
     }
 }
 
@@ -155,7 +164,7 @@ void LightingPreviewOverlayTest::driverDrawsOnlyWhileThePanelIsOn() {
 
     driver.tick(); // panel off
     QCOMPARE(driver.ticks(), 0);
-    QVERIFY(!b.overlay->isVisible());
+    QVERIFY(!b.overlay->isShown());
 
     panel.setPanelOn(true);
     driver.tick();
@@ -167,7 +176,7 @@ void LightingPreviewOverlayTest::driverDrawsOnlyWhileThePanelIsOn() {
     QVERIFY(b.overlay->outlineColour(kEsc) != first); // the wave moves
 
     panel.setPanelOn(false); // the outlines go at once, not on the next tick
-    QVERIFY(!b.overlay->isVisible());
+    QVERIFY(!b.overlay->isShown());
     QVERIFY(!b.overlay->outlineShown(kEsc));
 }
 
@@ -188,6 +197,53 @@ void LightingPreviewOverlayTest::driverRestartsOnANewMode() {
     panel.chooseMode(14); // the script starts over: Esc is lit afresh
     driver.tick();
     QCOMPARE(b.overlay->outlineColour(kEsc), QColor(0, 0, 225));
+}
+
+void LightingPreviewOverlayTest::keysAreSplitIntoRows() {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, QRect>> keys;
+        int bands;
+    };
+    const std::vector<Case> cases = {
+        {"one row", {{0, {10, 10, 40, 30}}, {1, {60, 10, 40, 30}}}, 1},
+        {"a row a pixel lower stays in its row", {{0, {10, 10, 40, 30}}, {1, {60, 11, 40, 30}}}, 1},
+        {"two rows", {{0, {10, 10, 40, 30}}, {1, {10, 50, 40, 30}}}, 2},
+        {"a tall key stays in the row it starts in",
+         {{0, {10, 10, 40, 30}}, {1, {60, 10, 40, 70}}, {2, {10, 50, 40, 30}}},
+         2},
+        {"unplaced keys make no band", {{0, {10, 10, 40, 30}}, {1, {}}, {-1, {10, 50, 9, 9}}}, 1},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(200, 120);
+        LightingPreviewOverlay overlay(&window);
+        overlay.setKeys(c.keys);
+        QVERIFY2(overlay.bandCount() == c.bands, c.name);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Every placed key is outlined in its own colour wherever its band lies.
+        PreviewFrame frame;
+        frame.kind = PreviewFrame::Kind::Draw;
+        QRegion rings;
+        for (const auto& [slot, rect] : c.keys) {
+            if (slot < 0 || rect.isEmpty()) continue;
+            frame.lit.set(static_cast<std::size_t>(slot));
+            frame.colours[static_cast<std::size_t>(slot)] = colourFromRgb(50 * (slot + 1), 0, 9);
+            rings += LightingPreviewOverlay::ring(rect);
+        }
+        overlay.showFrame(frame);
+        QVERIFY2(overlay.outlineArea() == rings, c.name);
+        QVERIFY2(overlay.lastRepaint() == rings, c.name);
+        const QImage shot = window.grab().toImage();
+        for (const auto& [slot, rect] : c.keys) {
+            if (slot < 0 || rect.isEmpty()) continue;
+            const QColor expected(50 * (slot + 1), 0, 9);
+            QVERIFY2(shot.pixelColor(rect.topLeft()) == expected, c.name);
+            QVERIFY2(shot.pixelColor(rect.bottomRight()) == expected, c.name);
+            QVERIFY2(shot.pixelColor(rect.center()) != expected, c.name);
+        }
+    }
 }
 
 QTEST_MAIN(LightingPreviewOverlayTest)

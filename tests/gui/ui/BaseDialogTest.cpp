@@ -54,6 +54,7 @@ class BaseDialogTest : public QObject {
 private slots:
     void maskKeepsEveryPixelThatIsNotPureWhite();
     void maskOfAllWhiteIsEmpty();
+    void maskRowsAlikeShareOneBand();
     void layoutNamesBackgroundAndMask();
     void missingMaskKeyUsesTheBackgroundAsMask();
     void pictureDecodedByContentNotByName();
@@ -79,6 +80,29 @@ void BaseDialogTest::maskOfAllWhiteIsEmpty() {
     white.fill(Qt::white);
     QVERIFY(maskRegionFromImage(white).isEmpty());
     QVERIFY(maskRegionFromImage(QImage()).isEmpty());
+}
+
+void BaseDialogTest::maskRowsAlikeShareOneBand() {
+    // A 10 x 9 window with its top-left and top-right corners cut off by white pixels, a white
+    // slit through rows 5..6 and an all-white row 8.
+    QImage image(10, 9, QImage::Format_RGB32);
+    image.fill(QColor(10, 10, 10));
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(1, 0), QPoint(9, 0), QPoint(0, 1), QPoint(4, 5), QPoint(4, 6)})
+        image.setPixelColor(p, Qt::white);
+    for (int x = 0; x < 10; ++x)
+        image.setPixelColor(x, 8, Qt::white);
+    QRegion pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) pixels += QRect(x, y, 1, 1);
+
+    const QRegion region = maskRegionFromImage(image);
+    QVERIFY((region ^ pixels).isEmpty()); // the same pixels
+    // Bands: row 0, row 1, rows 2..4, rows 5..6 (two rectangles), row 7.
+    const QList<QRect> expected = {QRect(2, 0, 7, 1), QRect(1, 1, 9, 1), QRect(0, 2, 10, 3),
+                                   QRect(0, 5, 4, 2), QRect(5, 5, 5, 2), QRect(0, 7, 10, 1)};
+    QCOMPARE(QList<QRect>(region.begin(), region.end()), expected);
 }
 
 void BaseDialogTest::layoutNamesBackgroundAndMask() {
