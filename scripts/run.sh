@@ -3,9 +3,9 @@
 # answers). Where no display can be reached, says so, shows how to see the window anyway and
 # what the command line does instead.
 #
-# Without a display, a tavrix-vkbd started here is stopped again before the script ends, so
-# nothing keeps running behind the user's back; one that was already running is left as it
-# was. With a display the virtual keyboard stays: the window is using it.
+# A tavrix-vkbd started here is stopped again when the script ends (the window closed, or the
+# command-line tour done), so nothing keeps running behind the user's back; one that was
+# already running is left as it was.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,15 +22,24 @@ display_reachable() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
+already_running=0
+"$bin/tavrix-vkbd" dump >/dev/null 2>&1 && already_running=1
+
+stop_started_keyboard() {
+  [ "$already_running" = 0 ] || return 0
+  "$bin/tavrix-vkbd" quit >/dev/null 2>&1 || return 0
+  echo "run.sh: stopped the virtual keyboard this run started (start $bin/tavrix-vkbd serve" \
+       "first to keep one running)" >&2
+}
+trap stop_started_keyboard EXIT
+
 if display_reachable; then
-  exec "$bin/tavrix" --simulate "$@"
+  "$bin/tavrix" --simulate "$@"
+  exit
 fi
 
 echo "No display is reachable here (DISPLAY and WAYLAND_DISPLAY name none); to see the window anyway run 'xvfb-run -a $bin/tavrix --simulate', or take a screenshot with: xvfb-run -a sh -c '$bin/tavrix --simulate & sleep 3; import -window root tavrix.png; $bin/tavrix /Kill'"
 echo "Meanwhile the command line reaches the same virtual keyboard:"
-
-already_running=0
-"$bin/tavrix-vkbd" dump >/dev/null 2>&1 && already_running=1
 
 status=0
 echo "\$ $bin/tavrixctl --simulate info"
@@ -38,10 +47,4 @@ echo "\$ $bin/tavrixctl --simulate info"
 cat <<MORE
 More to try: $bin/tavrixctl --simulate keys | assign "Caps Lock" key:Esc | profile 2 | lighting show
 MORE
-
-if [ "$already_running" = 0 ]; then
-  "$bin/tavrix-vkbd" quit >/dev/null 2>&1 || true
-  echo "run.sh: stopped the virtual keyboard this run started (start $bin/tavrix-vkbd serve" \
-       "first to keep one running)" >&2
-fi
 exit "$status"
