@@ -2,6 +2,10 @@
 
 #include "base/LittleEndian.h"
 
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
 namespace tavrix {
 
 namespace {
@@ -41,8 +45,19 @@ void writeKeyAssignment(const KeyAssignment& record,
     le::put32(bytes, kReservedOffset, record.reserved);
 }
 
+// Where the host's byte order is the file's, a record's memory is its byte form (the header
+// pins every offset and the size), so a whole table moves in one copy; decoding a profile
+// touches 2,048 records and this is most of its work.
+constexpr bool kTableIsByteForm = std::endian::native == std::endian::little;
+static_assert(std::is_trivially_copyable_v<KeyAssignment>);
+static_assert(sizeof(AssignmentTable) == kAssignmentTableBytes);
+
 void readAssignmentTable(AssignmentTable& table,
                          std::span<const std::uint8_t, kAssignmentTableBytes> bytes) {
+    if constexpr (kTableIsByteForm) {
+        std::memcpy(table.data(), bytes.data(), bytes.size());
+        return;
+    }
     for (std::size_t row = 0; row < table.size(); ++row)
         table[row] = readKeyAssignment(
             bytes.subspan(row * kKeyAssignmentBytes).first<kKeyAssignmentBytes>());
@@ -50,6 +65,10 @@ void readAssignmentTable(AssignmentTable& table,
 
 void writeAssignmentTable(const AssignmentTable& table,
                           std::span<std::uint8_t, kAssignmentTableBytes> bytes) {
+    if constexpr (kTableIsByteForm) {
+        std::memcpy(bytes.data(), table.data(), bytes.size());
+        return;
+    }
     for (std::size_t row = 0; row < table.size(); ++row)
         writeKeyAssignment(table[row],
                            bytes.subspan(row * kKeyAssignmentBytes).first<kKeyAssignmentBytes>());

@@ -3,7 +3,8 @@
 // The keyboard's own key map is rebuilt from these records at every apply; the records are what
 // the profile files keep. Each record is 16 bytes little-endian in files and in the store's
 // header block; in memory it is a plain struct, converted through readKeyAssignment /
-// writeKeyAssignment so no code depends on the host's byte order or on pointer casts.
+// writeKeyAssignment so no code depends on the host's byte order or on pointer casts (whole
+// tables are copied in one piece where the host's order is the file's).
 #pragma once
 
 #include "keys/KeyCode.h"

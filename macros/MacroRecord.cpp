@@ -3,11 +3,27 @@
 #include "base/LittleEndian.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace tavrix {
 
+namespace {
+
+// Where the host's byte order is the file's, the record's memory is its byte form (the header
+// pins every offset and the size), so it moves in one copy instead of 6,000 field copies.
+constexpr bool kRecordIsByteForm = std::endian::native == std::endian::little;
+static_assert(std::is_trivially_copyable_v<MacroRecord>);
+
+} // namespace
+
 void storeMacroRecord(const MacroRecord& record, std::span<std::uint8_t, kMacroRecordSize> out) {
     using namespace macro_record;
+    if constexpr (kRecordIsByteForm) {
+        std::memcpy(out.data(), &record, out.size());
+        return;
+    }
     for (std::size_t i = 0; i < kMacroNameUnits; ++i)
         le::put16(out, kName + 2 * i, static_cast<std::uint16_t>(record.name[i]));
     out[kCycles] = record.cycles;
@@ -28,6 +44,10 @@ void storeMacroRecord(const MacroRecord& record, std::span<std::uint8_t, kMacroR
 MacroRecord loadMacroRecord(std::span<const std::uint8_t, kMacroRecordSize> bytes) {
     using namespace macro_record;
     MacroRecord record;
+    if constexpr (kRecordIsByteForm) {
+        std::memcpy(&record, bytes.data(), bytes.size());
+        return record;
+    }
     for (std::size_t i = 0; i < kMacroNameUnits; ++i)
         record.name[i] = static_cast<char16_t>(le::get16(bytes, kName + 2 * i));
     record.cycles = bytes[kCycles];

@@ -1,7 +1,7 @@
 // One macro as the program keeps it: in memory, in the profile store, in the send snapshot and,
 // byte for byte, in every profile file. The record has a fixed size so a file can hold the
 // macro list as an array; `storeMacroRecord` and `loadMacroRecord` move it to and from that
-// byte form field by field.
+// byte form (in one copy where the host's byte order is the file's, field by field elsewhere).
 #pragma once
 
 #include "keys/KeyCode.h"
@@ -64,10 +64,15 @@ inline constexpr std::size_t kRelease = 6;
 } // namespace macro_record
 
 static_assert(sizeof(MacroAction) == kMacroActionSize);
+static_assert(offsetof(MacroAction, delayMs) == macro_record::action::kDelay);
 static_assert(offsetof(MacroAction, key) == macro_record::action::kKey);
 static_assert(offsetof(MacroAction, release) == macro_record::action::kRelease);
 static_assert(sizeof(MacroRecord) == kMacroRecordSize);
+static_assert(offsetof(MacroRecord, name) == macro_record::kName);
 static_assert(offsetof(MacroRecord, cycles) == macro_record::kCycles);
+static_assert(offsetof(MacroRecord, reserved0) == macro_record::kReserved0);
+static_assert(offsetof(MacroRecord, reserved1) == macro_record::kReserved1);
+static_assert(offsetof(MacroRecord, reserved2) == macro_record::kReserved2);
 static_assert(offsetof(MacroRecord, isNew) == macro_record::kIsNew);
 static_assert(offsetof(MacroRecord, id) == macro_record::kId);
 static_assert(offsetof(MacroRecord, actionCount) == macro_record::kActionCount);
