@@ -6,25 +6,14 @@ set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e_common.sh"
-export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="tavrix.app.info=true" XDG_CONFIG_HOME=$work/config
-# LeakSanitizer reports memory kept inside libdbus and fontconfig under xcb, not ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
-app=
+. "$here/../xvfb_common.sh"
+# The tray host goes too, before the shared clean-up.
 tray=
-stop() { # PID: TERM, then KILL when it does not end
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 40); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-stop_all() {
-  [ -n "$app" ] && stop "$app"
+stop_all_and_tray() {
   [ -n "$tray" ] && stop "$tray"
-  [ -n "$server" ] && stop "$server"
-  server=
-  cleanup
+  stop_all
 }
-trap stop_all EXIT
+trap stop_all_and_tray EXIT
 
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
   >"$work/serve.log" 2>&1 &
