@@ -25,7 +25,8 @@ void MainWindowPreview::placeKeys() {
     for (const lighting::preview::PreviewButton& b : lighting::preview::previewButtons())
         if (const QWidget* w = window_.control(b.controlId))
             keys.emplace_back(b.slot, w->geometry());
-    overlay_->setKeys(keys);
+    // The window paints its picture under the keys; the bands paint it in the gaps they join.
+    overlay_->setKeys(keys, window_.backgroundPicture().toImage());
 }
 
 } // namespace tavrix::app

@@ -28,6 +28,32 @@ rowsOf(std::vector<PreviewOutlineStrip::Place> places) {
     return rows;
 }
 
+// The gaps between neighbours of a row narrow enough to join, where nothing else lies.
+std::vector<PreviewOutlineStrip::Gap> gapsOf(const std::vector<PreviewOutlineStrip::Place>& row,
+                                             const std::vector<QRect>& obstacles, int widest) {
+    std::vector<std::size_t> order(row.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&row](std::size_t a, std::size_t b) {
+        return row[a].rect.left() < row[b].rect.left();
+    });
+    std::vector<PreviewOutlineStrip::Gap> gaps;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const QRect& a = row[order[i - 1]].rect;
+        const QRect& b = row[order[i]].rect;
+        const int width = b.left() - a.right() - 1;
+        const int top = std::max(a.top(), b.top());
+        const int bottom = std::min(a.bottom(), b.bottom());
+        if (width < 1 || width > widest || top > bottom) continue;
+        const QRect gap(QPoint(a.right() + 1, top), QPoint(b.left() - 1, bottom));
+        if (std::any_of(obstacles.begin(), obstacles.end(),
+                        [&gap](const QRect& o) { return o.intersects(gap); }))
+            continue;
+        gaps.push_back({order[i - 1], order[i], gap});
+    }
+    return gaps;
+}
+
 } // namespace
 
 LightingPreviewOverlay::LightingPreviewOverlay(QWidget* parent) : QObject(parent), parent_(parent) {
@@ -39,7 +65,8 @@ QRegion LightingPreviewOverlay::ring(const QRect& rect) {
     return QRegion(rect) - QRegion(rect.adjusted(w, w, -w, -w));
 }
 
-void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& keys) {
+void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& keys,
+                                     const QImage& backdrop) {
     for (PreviewOutlineStrip* strip : strips_)
         delete strip;
     strips_.clear();
@@ -54,8 +81,20 @@ void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& k
         seen = true;
         places.push_back({slot, rect});
     }
+    // The parent's other widgets, which a joined gap must not paint over (hidden ones too: they
+    // may show later).
+    const bool joinGaps = !backdrop.isNull() && !backdrop.hasAlphaChannel();
+    std::vector<QRect> obstacles;
+    if (joinGaps)
+        for (const QWidget* w : parent_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (std::none_of(places.begin(), places.end(),
+                             [w](const auto& p) { return p.rect == w->geometry(); }))
+                obstacles.push_back(w->geometry());
+    const QBrush brush = joinGaps ? QBrush(backdrop) : QBrush();
     for (const auto& row : rowsOf(std::move(places))) {
-        auto* strip = new PreviewOutlineStrip(parent_, row);
+        auto* strip = new PreviewOutlineStrip(
+            parent_, row, joinGaps ? gapsOf(row, obstacles, kWidestJoinedGap) : std::vector<PreviewOutlineStrip::Gap>{},
+            brush);
         strips_.push_back(strip);
         for (const auto& p : row)
             stripOf_[static_cast<std::size_t>(p.slot)] = strip;
@@ -105,6 +144,13 @@ QRegion LightingPreviewOverlay::outlineArea() const {
     QRegion area;
     for (const PreviewOutlineStrip* strip : strips_)
         if (strip->isVisible()) area += strip->outlines();
+    return area;
+}
+
+QRegion LightingPreviewOverlay::coveredArea() const {
+    QRegion area;
+    for (const PreviewOutlineStrip* strip : strips_)
+        area += strip->coverage();
     return area;
 }
 

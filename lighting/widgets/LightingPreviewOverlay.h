@@ -11,6 +11,7 @@
 
 #include "lighting/LightingPreview.h"
 
+#include <QImage>
 #include <QObject>
 #include <QRegion>
 #include <array>
@@ -31,8 +32,14 @@ public:
     // The bands become children of `parent`, the widget the key buttons lie on.
     explicit LightingPreviewOverlay(QWidget* parent);
 
+    // The widest gap between two keys of a row that the bands cover.
+    static constexpr int kWidestJoinedGap = 4;
+
     // Where each preview key's button lies, in the parent's coordinates: (slot, rectangle).
-    void setKeys(const std::vector<std::pair<int, QRect>>& keys);
+    // `backdrop` is the parent's own picture, as it paints it from its origin: given (and opaque),
+    // the bands also cover the narrow gaps between neighbouring lit keys of a row, painted from
+    // it, where no other of the parent's widgets lies.
+    void setKeys(const std::vector<std::pair<int, QRect>>& keys, const QImage& backdrop = {});
 
     // Shows a frame: Draw outlines the lit keys; Clear and Keep take every outline away (the
     // user mode's own per-key outlines are on the buttons, underneath).
@@ -45,6 +52,8 @@ public:
     QColor outlineColour(int slot) const;
     // All outlines on the window, in the parent's coordinates.
     QRegion outlineArea() const;
+    // All the bands cover: the outlines and the gaps joined between them.
+    QRegion coveredArea() const;
     // The area the last frame asked to repaint, in the parent's coordinates.
     QRegion lastRepaint() const;
     int paintCount() const;

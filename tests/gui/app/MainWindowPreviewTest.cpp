@@ -64,6 +64,7 @@ private slots:
     void everyPreviewKeyShowsItsOutline();
     void ticksRepaintNoKeyButton();
     void hiddenWindowStopsThePreview();
+    void gapsBetweenKeysShowTheWindowPicture();
 };
 
 namespace {
@@ -140,6 +141,29 @@ void MainWindowPreviewTest::hiddenWindowStopsThePreview() {
     // Shown again, it picks up where it was.
     f.window->handleMessage(kMsgOpen, kTagOpen, 0);
     QTRY_VERIFY(f.preview.driver().ticks() > ticks);
+}
+
+void MainWindowPreviewTest::gapsBetweenKeysShowTheWindowPicture() {
+    Fixture f;
+    f.panel.setPanelOn(true);
+    f.panel.chooseMode(1);
+    QVERIFY(f.open());
+    auto& overlay = f.preview.overlay();
+    QTRY_VERIFY(overlay.isShown() && overlay.paintCount() > 0);
+    // The bands join the narrow gaps between the lit keys of a row: far fewer rectangles than
+    // the rings alone (every one costs on each tick), and every joined pixel outside the rings
+    // is the window's own picture.
+    const QRegion rings = overlay.outlineArea();
+    const QRegion covered = overlay.coveredArea();
+    QVERIFY(covered.rectCount() * 2 < rings.rectCount());
+    const QRegion gaps = covered - rings;
+    QVERIFY(!gaps.isEmpty());
+    const QImage shot = f.window->grab().toImage();
+    const QImage picture = f.window->backgroundPicture().toImage();
+    for (const QRect& r : gaps)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                QCOMPARE(shot.pixel(x, y), picture.pixel(x, y));
 }
 
 QTEST_MAIN(MainWindowPreviewTest)

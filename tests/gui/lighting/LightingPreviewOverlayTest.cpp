@@ -6,6 +6,7 @@
 #include "lighting/LightingPanelState.h"
 #include "lighting/widgets/LightingPreviewDriver.h"
 
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -52,6 +53,27 @@ QRegion ringOf(const Board& b, int index) {
     return LightingPreviewOverlay::ring(b.buttons[index]->geometry());
 }
 
+// A parent that paints a picture, as the main window paints its skin.
+class PictureWindow : public QWidget {
+public:
+    explicit PictureWindow(const QImage& picture) : picture_(picture) { resize(picture.size()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
+
+private:
+    QImage picture_;
+};
+
+// A picture whose every pixel differs from its neighbours, so a pixel out of place shows.
+QImage noisePicture(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * 13 + y * 29) % 256, 40));
+    return picture;
+}
+
 } // namespace
 
 class LightingPreviewOverlayTest : public QObject {
@@ -64,6 +86,8 @@ private slots:
     void driverDrawsOnlyWhileThePanelIsOn();
     void driverRestartsOnANewMode();
     void keysAreSplitIntoRows();
+    void narrowGapsJoinOverTheBackdrop();
+    void keysSharingColumnsAreDrawnKeyByKey();
 };
 
 void LightingPreviewOverlayTest::drawsTheRingsOfLitKeysOnly() {
@@ -244,6 +268,99 @@ void LightingPreviewOverlayTest::keysAreSplitIntoRows() {
             QVERIFY2(shot.pixelColor(rect.center()) != expected, c.name);
         }
     }
+}
+
+void LightingPreviewOverlayTest::narrowGapsJoinOverTheBackdrop() {
+    // A row of keys 40 x 30: A, B and C two pixels apart, D six pixels after C (too wide to
+    // join), E two pixels after D but with another widget in the gap, F two pixels after E.
+    const QImage picture = noisePicture({320, 80});
+    PictureWindow window(picture);
+    const std::vector<std::pair<int, QRect>> keys = {
+        {0, {10, 20, 40, 30}},  {1, {52, 20, 40, 30}},  {2, {94, 20, 40, 30}},
+        {3, {140, 20, 40, 30}}, {4, {182, 20, 40, 30}}, {5, {224, 20, 40, 30}}};
+    auto* obstacle = new QWidget(&window);
+    obstacle->setGeometry(222, 30, 2, 4); // between E and F
+    std::vector<QWidget*> buttons;
+    for (const auto& [slot, rect] : keys) {
+        buttons.push_back(new QPushButton(&window));
+        buttons.back()->setGeometry(rect);
+    }
+    LightingPreviewOverlay overlay(&window);
+    overlay.setKeys(keys, picture);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    struct Case {
+        const char* name;
+        std::vector<int> lit;
+        std::vector<QRect> joined; // the gaps the bands cover
+    };
+    const QRect gapAB(50, 20, 2, 30), gapBC(92, 20, 2, 30), gapDE(180, 20, 2, 30);
+    const std::vector<Case> cases = {
+        {"all lit", {0, 1, 2, 3, 4, 5}, {gapAB, gapBC, gapDE}},
+        {"a gap joins only between two lit keys", {0, 2, 3, 4}, {gapDE}},
+        {"one key", {1}, {}},
+    };
+    for (const Case& c : cases) {
+        PreviewFrame frame;
+        frame.kind = PreviewFrame::Kind::Draw;
+        QRegion rings;
+        for (int slot : c.lit) {
+            frame.lit.set(static_cast<std::size_t>(slot));
+            frame.colours[static_cast<std::size_t>(slot)] = colourFromRgb(200, 30 * slot, 255);
+            rings += LightingPreviewOverlay::ring(keys[static_cast<std::size_t>(slot)].second);
+        }
+        overlay.showFrame(frame);
+        QRegion covered = rings;
+        for (const QRect& gap : c.joined)
+            covered += gap;
+        QVERIFY2(overlay.outlineArea() == rings, c.name);
+        QVERIFY2(overlay.coveredArea() == covered, c.name);
+        const QImage shot = window.grab().toImage();
+        for (int slot : c.lit) {
+            const QRect r = keys[static_cast<std::size_t>(slot)].second;
+            const QColor expected(200, 30 * slot, 255);
+            for (const QPoint p : {r.topLeft(), r.bottomRight(), QPoint(r.left() + 1, r.center().y()),
+                                   QPoint(r.right() - 1, r.center().y())})
+                QVERIFY2(shot.pixelColor(p) == expected, c.name);
+            QVERIFY2(shot.pixelColor(r.center()) != expected, c.name);
+        }
+        // Every pixel of every gap, joined or not, is the window's own picture.
+        for (const QRect& gap : {gapAB, gapBC, gapDE, QRect(134, 20, 6, 30), QRect(222, 20, 2, 30)})
+            for (int y = gap.top(); y <= gap.bottom(); ++y)
+                for (int x = gap.left(); x <= gap.right(); ++x)
+                    QVERIFY2(shot.pixel(x, y) == picture.pixel(x, y), c.name);
+    }
+    // Joined, the run A-B-C is one rectangle on each line of its top and bottom edges and
+    // four between them (A's left side, the two joins, C's right side): 6 instead of 12.
+    PreviewFrame run;
+    run.kind = PreviewFrame::Kind::Draw;
+    for (int slot : {0, 1, 2})
+        run.lit.set(static_cast<std::size_t>(slot));
+    overlay.showFrame(run);
+    QCOMPARE(overlay.coveredArea().rectCount(), 6);
+}
+
+void LightingPreviewOverlayTest::keysSharingColumnsAreDrawnKeyByKey() {
+    // Two keys of one band that share columns (the second starts above the middle of the
+    // first): no single row of colours describes them, so each key is filled on its own.
+    QWidget window;
+    window.resize(200, 120);
+    window.setStyleSheet(QStringLiteral("background: #102030"));
+    LightingPreviewOverlay overlay(&window);
+    const QRect a(10, 10, 60, 40), b(40, 25, 60, 40);
+    overlay.setKeys({{0, a}, {1, b}});
+    QCOMPARE(overlay.bandCount(), 1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    overlay.showFrame(drawFrame({{0, colourFromRgb(255, 0, 0)}, {1, colourFromRgb(0, 0, 255)}}));
+    const QImage shot = window.grab().toImage();
+    QCOMPARE(shot.pixelColor(a.topLeft()), QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(a.left(), a.bottom()), QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(b.right(), b.top()), QColor(0, 0, 255));
+    QCOMPARE(shot.pixelColor(b.bottomRight()), QColor(0, 0, 255));
+    QCOMPARE(shot.pixelColor(b.left(), b.bottom()), QColor(0, 0, 255));
+    QVERIFY(shot.pixelColor(a.left() + 5, a.top() + 5) != QColor(255, 0, 0));
 }
 
 QTEST_MAIN(LightingPreviewOverlayTest)
