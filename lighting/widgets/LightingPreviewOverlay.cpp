@@ -90,11 +90,11 @@ void LightingPreviewOverlay::setKeys(const std::vector<std::pair<int, QRect>>& k
             if (std::none_of(places.begin(), places.end(),
                              [w](const auto& p) { return p.rect == w->geometry(); }))
                 obstacles.push_back(w->geometry());
-    const QBrush brush = joinGaps ? QBrush(backdrop) : QBrush();
     for (const auto& row : rowsOf(std::move(places))) {
-        auto* strip = new PreviewOutlineStrip(
-            parent_, row, joinGaps ? gapsOf(row, obstacles, kWidestJoinedGap) : std::vector<PreviewOutlineStrip::Gap>{},
-            brush);
+        auto* strip = new PreviewOutlineStrip(parent_, row,
+                                              joinGaps ? gapsOf(row, obstacles, kWidestJoinedGap)
+                                                       : std::vector<PreviewOutlineStrip::Gap>{},
+                                              backdrop);
         strips_.push_back(strip);
         for (const auto& p : row)
             stripOf_[static_cast<std::size_t>(p.slot)] = strip;

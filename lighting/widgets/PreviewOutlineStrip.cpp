@@ -10,9 +10,8 @@ namespace tavrix::lighting::widgets {
 
 namespace {
 
-// Qt's raster engine hands a fill's clipped pieces to its thread pool once one batch holds 96 of
-// them; for pieces two pixels wide the hand-over costs far more than the drawing.
-constexpr int kPiecesPerFill = 80;
+// Clipped pieces per draw, below the 96 at which Qt's raster engine uses its thread pool.
+constexpr int kPiecesPerDraw = 80;
 
 QRgb rgbOf(Colour colour) {
     return qRgb(redOf(colour), greenOf(colour), blueOf(colour));
@@ -44,8 +43,8 @@ int widestLine(const QRegion& region) {
 } // namespace
 
 PreviewOutlineStrip::PreviewOutlineStrip(QWidget* parent, const std::vector<Place>& places,
-                                         const std::vector<Gap>& gaps, const QBrush& backdrop)
-    : QWidget(parent), backdrop_(backdrop) {
+                                         const std::vector<Gap>& gaps, const QImage& backdrop)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("lightingPreviewStrip"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Every pixel inside the mask is painted here, so nothing underneath needs to be drawn first.
@@ -66,15 +65,13 @@ PreviewOutlineStrip::PreviewOutlineStrip(QWidget* parent, const std::vector<Plac
         keys_.push_back(key);
         rects.push_back(key.rect);
     }
-    if (backdrop_.style() != Qt::NoBrush)
-        for (const Gap& g : gaps)
-            if (g.left < keys_.size() && g.right < keys_.size() && !g.rect.isEmpty())
-                gaps_.push_back({g.left, g.right, g.rect.translated(-bounds.topLeft())});
+    const QRect backdropRect = backdrop.rect();
+    for (const Gap& g : gaps)
+        if (g.left < keys_.size() && g.right < keys_.size() && backdropRect.contains(g.rect))
+            gaps_.push_back({g.left, g.right, g.rect.translated(-bounds.topLeft()),
+                             backdrop.copy(g.rect).convertToFormat(QImage::Format_RGB32)});
     sideBySide_ = sideBySide(std::move(rects));
-    if (sideBySide_ && !bounds.isEmpty()) {
-        row_ = QImage(bounds.width(), 1, QImage::Format_RGB32);
-        row_.fill(Qt::black);
-    }
+    setLinesPerDraw(1);
     hide();
 }
 
@@ -82,7 +79,6 @@ void PreviewOutlineStrip::showFrame(const PreviewFrame& frame) {
     int litKeys = 0;
     bool litSetChanged = false;
     QRect changed; // the bounds of the lit keys whose colour changed
-    QRgb* row = row_.isNull() ? nullptr : reinterpret_cast<QRgb*>(row_.scanLine(0));
     for (Key& key : keys_) {
         const auto s = static_cast<std::size_t>(key.slot);
         const bool lit = frame.lit.test(s);
@@ -95,7 +91,7 @@ void PreviewOutlineStrip::showFrame(const PreviewFrame& frame) {
         key.colour = colour;
         if (!lit) continue;
         changed |= key.rect;
-        if (row) std::fill(row + key.rect.left(), row + key.rect.right() + 1, rgbOf(colour));
+        colourColumns(key);
     }
     if (litSetChanged) updateMask();
     const bool anyLit = litKeys > 0;
@@ -140,9 +136,28 @@ void PreviewOutlineStrip::updateMask() {
         return;
     }
     for (const Joint& gap : gaps_)
-        if (keys_[gap.left].lit && keys_[gap.right].lit) covered += gap.rect;
+        if (open(gap)) covered += gap.rect;
     setMask(covered);
-    linesPerFill_ = std::max(1, kPiecesPerFill / std::max(1, widestLine(covered)));
+    setLinesPerDraw(kPiecesPerDraw / std::max(1, widestLine(covered)));
+}
+
+void PreviewOutlineStrip::setLinesPerDraw(int lines) {
+    lines = std::max(1, lines);
+    if (!sideBySide_ || width() <= 0 || (lines == linesPerDraw_ && !lines_.isNull())) return;
+    linesPerDraw_ = lines;
+    lines_ = QImage(width(), lines, QImage::Format_RGB32);
+    lines_.fill(Qt::black);
+    for (const Key& key : keys_)
+        if (key.lit) colourColumns(key);
+}
+
+void PreviewOutlineStrip::colourColumns(const Key& key) {
+    if (lines_.isNull()) return;
+    const QRgb colour = rgbOf(key.colour);
+    for (int y = 0; y < lines_.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(lines_.scanLine(y));
+        std::fill(line + key.rect.left(), line + key.rect.right() + 1, colour);
+    }
 }
 
 const PreviewOutlineStrip::Key* PreviewOutlineStrip::find(int slot) const {
@@ -171,34 +186,42 @@ QRegion PreviewOutlineStrip::outlines() const {
 void PreviewOutlineStrip::paintEvent(QPaintEvent* event) {
     ++paints_;
     QPainter painter(this);
-    const QRect dirty = event->rect();
     if (sideBySide_)
-        paintRow(painter, dirty);
+        paintLines(painter, event->rect());
     else
-        paintKeys(painter, dirty);
-    // The gaps in the mask show what the window shows there.
-    painter.setBrushOrigin(-pos());
-    for (const Joint& gap : gaps_)
-        if (keys_[gap.left].lit && keys_[gap.right].lit && dirty.intersects(gap.rect))
-            painter.fillRect(gap.rect & dirty, backdrop_);
+        paintKeys(painter, event->rect());
 }
 
-void PreviewOutlineStrip::paintRow(QPainter& painter, const QRect& dirty) {
-    // The painter is clipped to the rings asked for; the row brush gives every column its key's
-    // colour, so filling whole lines colours exactly the rings.
-    const QBrush brush(row_);
-    painter.setBrushOrigin(0, 0);
-    for (int top = dirty.top(); top <= dirty.bottom(); top += linesPerFill_) {
-        const int lines = std::min(linesPerFill_, dirty.bottom() + 1 - top);
-        painter.fillRect(QRect(dirty.left(), top, dirty.width(), lines), brush);
+void PreviewOutlineStrip::paintLines(QPainter& painter, const QRect& dirty) {
+    // The painter is clipped to the rings and open gaps asked for; every column of the lines
+    // image holds what those show there, so drawing whole lines paints exactly them.
+    for (int top = dirty.top(); top <= dirty.bottom(); top += linesPerDraw_) {
+        const int lines = std::min(linesPerDraw_, dirty.bottom() + 1 - top);
+        const int bottom = top + lines - 1;
+        for (const Joint& gap : gaps_) {
+            if (!open(gap) || gap.rect.top() > bottom || gap.rect.bottom() < top) continue;
+            for (int y = std::max(top, gap.rect.top()); y <= std::min(bottom, gap.rect.bottom());
+                 ++y) {
+                const auto* from =
+                    reinterpret_cast<const QRgb*>(gap.picture.constScanLine(y - gap.rect.top()));
+                auto* to = reinterpret_cast<QRgb*>(lines_.scanLine(y - top)) + gap.rect.left();
+                std::copy(from, from + gap.rect.width(), to);
+            }
+        }
+        painter.drawImage(QPoint(dirty.left(), top), lines_,
+                          QRect(dirty.left(), 0, dirty.width(), lines));
     }
 }
 
 void PreviewOutlineStrip::paintKeys(QPainter& painter, const QRect& dirty) {
-    // Keys that share columns (a layout the row brush cannot describe): one fill of a key's
-    // whole rectangle, clipped to the rings, colours exactly its ring.
+    // Keys that share columns (a layout one colour per column cannot describe): one fill of a
+    // key's whole rectangle, clipped to the rings, colours exactly its ring.
     for (const Key& key : keys_)
-        if (key.lit && dirty.intersects(key.rect)) painter.fillRect(key.rect, QColor(rgbOf(key.colour)));
+        if (key.lit && dirty.intersects(key.rect))
+            painter.fillRect(key.rect, QColor(rgbOf(key.colour)));
+    for (const Joint& gap : gaps_)
+        if (open(gap) && dirty.intersects(gap.rect))
+            painter.drawImage(gap.rect.topLeft(), gap.picture);
 }
 
 } // namespace tavrix::lighting::widgets

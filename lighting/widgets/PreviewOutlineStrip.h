@@ -14,15 +14,17 @@
 // every tick clip to some 460 rectangles over its full height, where a band clips to a row's.
 //
 // The keys of a band lie side by side, so along a band every column of pixels belongs to at most
-// one key: one row of pixels, each the colour of the key above it, describes every ring of the
-// band. The band paints with that row as a brush tiled downwards, a few lines per fill, left to
-// right: clipping a fill to the rings then walks each line's rings once, where a fill per key
-// walked all the rings left of it again on every line of the key.
+// one key, and a ring's colour does not change down its column. The band paints from a few lines
+// of its own (the lines image): each key's colour across its columns, and the gaps' own pixels
+// copied in for the lines being painted. One image drawn per few lines, left to right, then
+// clips each line against the band's rectangles once, where a fill per key walked all the rings
+// left of it again on every line of the key. Few lines at a time, because Qt's raster engine
+// hands a draw's clipped pieces to its thread pool once one batch holds 96 of them, and for
+// pieces a few pixels wide the hand-over costs far more than the drawing.
 #pragma once
 
 #include "lighting/LightingPreview.h"
 
-#include <QBrush>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -46,9 +48,10 @@ public:
         QRect rect;
     };
 
-    // `backdrop` paints the gaps: a brush of what the parent shows, in the parent's coordinates.
+    // `backdrop` is what the parent shows under the band, in the parent's coordinates; the gaps
+    // keep their part of it.
     PreviewOutlineStrip(QWidget* parent, const std::vector<Place>& places,
-                        const std::vector<Gap>& gaps = {}, const QBrush& backdrop = {});
+                        const std::vector<Gap>& gaps = {}, const QImage& backdrop = {});
 
     // Takes this band's keys from a Draw frame and asks to repaint the rings that changed.
     void showFrame(const PreviewFrame& frame);
@@ -81,24 +84,28 @@ private:
     };
     const Key* find(int slot) const;
     void updateMask();
-    void paintRow(QPainter& painter, const QRect& dirty);
+    void paintLines(QPainter& painter, const QRect& dirty);
     void paintKeys(QPainter& painter, const QRect& dirty);
+    void colourColumns(const Key& key);
+    void setLinesPerDraw(int lines);
 
     struct Joint {
         std::size_t left;
         std::size_t right;
-        QRect rect; // in this widget's coordinates
+        QRect rect;     // in this widget's coordinates
+        QImage picture; // the backdrop's pixels there
     };
+    // Both keys lit: the gap is part of the mask.
+    bool open(const Joint& gap) const { return keys_[gap.left].lit && keys_[gap.right].lit; }
 
     std::vector<Key> keys_;
     std::vector<Joint> gaps_;
-    QBrush backdrop_; // origin at the parent's origin
-    // One pixel per column of the band: the colour of the key whose ring lies in that column;
-    // used when no two keys share a column (sideBySide_).
-    QImage row_;
     bool sideBySide_ = true;
-    int linesPerFill_ = 1; // keeps a fill's clipped pieces below Qt's threading threshold
-    QRect lastRepaint_;    // in this widget's coordinates, before the mask
+    // The band's width by linesPerDraw_ lines: every key's colour down its columns; the gaps'
+    // columns take the backdrop's pixels of the lines being drawn. Only when sideBySide_.
+    QImage lines_;
+    int linesPerDraw_ = 1;
+    QRect lastRepaint_; // in this widget's coordinates, before the mask
     int paints_ = 0;
 };
 

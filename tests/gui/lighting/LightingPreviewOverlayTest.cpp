@@ -320,8 +320,9 @@ void LightingPreviewOverlayTest::narrowGapsJoinOverTheBackdrop() {
         for (int slot : c.lit) {
             const QRect r = keys[static_cast<std::size_t>(slot)].second;
             const QColor expected(200, 30 * slot, 255);
-            for (const QPoint p : {r.topLeft(), r.bottomRight(), QPoint(r.left() + 1, r.center().y()),
-                                   QPoint(r.right() - 1, r.center().y())})
+            for (const QPoint p :
+                 {r.topLeft(), r.bottomRight(), QPoint(r.left() + 1, r.center().y()),
+                  QPoint(r.right() - 1, r.center().y())})
                 QVERIFY2(shot.pixelColor(p) == expected, c.name);
             QVERIFY2(shot.pixelColor(r.center()) != expected, c.name);
         }
