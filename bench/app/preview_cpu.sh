@@ -52,7 +52,7 @@ for _ in 1 2 3; do
 done
 tray_owned || { echo "no tray host came up (trayer)" >&2; exit 1; }
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
-  >/dev/null 2>&1 & pids+=($!)
+  >/dev/null 2>&1 & vkbd=$!; pids+=($vkbd)
 sleep 1
 # With a keyboard present and no "/Start", the window opens by itself.
 "$bin/tavrix" --simulate >/dev/null 2>&1 & app=$!; pids+=($app)
@@ -93,6 +93,12 @@ PY
 }
 [ -n "${PREVIEW_SHOT:-}" ] && import -window root "$PREVIEW_SHOT"
 measure "window shown, lighting panel $panel"
+# A figure counts only if the preview ran all along: without its keyboard (a virtual keyboard
+# that stopped) the window hides into the tray and the figure is that of a hidden window.
+if ! kill -0 "$vkbd" 2>/dev/null || ! xwininfo -id "$window" | grep -q IsViewable; then
+  echo "not a valid figure: the virtual keyboard stopped or the window hid while measuring" >&2
+  exit 1
+fi
 # Cancel hides the window into the tray.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 cancel=$(awk -F'[=,]' '/^CONTROL_CANCEL=/ {print $2 + $4 / 2, $3 + $5 / 2}' "$bin/Skins/Main.ini")
