@@ -9,10 +9,18 @@
 #include "profiles/ProfileStore.h"
 #include "profiles/StoreMacroList.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
+#include <vector>
 
 namespace tavrix {
 
@@ -44,6 +52,29 @@ private:
 };
 
 constexpr int kLastDumpableProfile = 3;
+
+// Whether the regular file at `path` holds exactly `bytes`.
+bool fileHolds(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) != bytes.size() || error)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    // Compared a chunk at a time straight from the stream's buffer: the file is large (one
+    // record per macro) and this runs on every attach.
+    std::vector<char> chunk(std::min<std::size_t>(bytes.size(), 64 * 1024));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(chunk.size(), bytes.size() - done);
+        if (in.rdbuf()->sgetn(chunk.data(), static_cast<std::streamsize>(n)) !=
+                static_cast<std::streamsize>(n) ||
+            std::memcmp(chunk.data(), bytes.data() + done, n) != 0)
+            return false;
+        done += n;
+    }
+    // A file that grew since its size was taken holds more than `bytes`.
+    return in.rdbuf()->sgetc() == std::char_traits<char>::eof();
+}
 
 } // namespace
 
@@ -109,10 +140,23 @@ int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
 int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int activeProfile,
                        const DefaultMatrix& defaults, const std::string& cachePath,
                        const TextLookup& texts) {
-    const bool dumped = activeProfile >= 0 &&
-                        dumpKeyboardToFile(bridge, activeProfile, defaults, cachePath, texts) == 1;
+    // The image is what the cache file holds once the dump succeeded, so the store is loaded
+    // from it rather than from a second read of the file just written.
+    std::optional<std::vector<std::uint8_t>> image;
+    try {
+        if (activeProfile >= 0) {
+            if (const auto content = readKeyboardContent(bridge, activeProfile, defaults, texts))
+                image = buildProfileImage(*content);
+        }
+    } catch (const std::bad_alloc&) {
+        image.reset();
+    }
+    // Attaching the keyboard the cache was last written from (every start, every replug) dumps
+    // the very bytes the file holds; rewriting them would only wait for the disk.
+    const bool cached =
+        image && (fileHolds(cachePath, *image) || writeFileBytesAtomically(cachePath, *image));
     std::lock_guard lock(store.lock);
-    if (!dumped || !loadProfileFile(store, cachePath)) initStore(store);
+    if (!cached || !loadProfileBytes(store, *image)) initStore(store);
     return 1;
 }
 
