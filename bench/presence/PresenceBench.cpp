@@ -4,7 +4,10 @@
 //
 //  1. attach: from plugging the keyboard in to the end of the PROF handling (factory key map
 //     and information block on the presence worker, then the reload: information block, three
-//     key maps, the macro block, the cache file written and loaded into the store);
+//     key maps, the macro block, the cache file compared with what was read and the store
+//     loaded). The cache already holds what the keyboard gives here, as at every start and
+//     replug of the same keyboard; "attach, cache rewritten" is the same trip with the cache
+//     file removed before the plug, so it is written (and flushed to the disk) again;
 //  2. Apply with a macro list that fills the keyboard's macro memory with names: command 1,
 //     the macro block, the active profile's key map, command 2 (after its 10 ms pause), with
 //     the cache file rewritten.
@@ -190,7 +193,7 @@ int main(int argc, char** argv) {
     packetLatency = std::chrono::microseconds(latencyUs);
     std::printf("latency %d us per packet, precise; %d runs\n\n", latencyUs, runs);
 
-    std::vector<double> attachMs, applyMs, bareMs, cacheMs;
+    std::vector<double> attachMs, applyMs, bareMs, cacheMs, rewriteAttachMs;
     // The same runs with the keyboard's own packet time taken out (see the top of the file).
     // Ratios per run, each against that run's own packet count.
     std::vector<double> attachRatio, applyRatio, attachKbdRatio, applyKbdRatio;
@@ -249,10 +252,26 @@ int main(int argc, char** argv) {
         profiles.saveProfileCache(true);
         cacheMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - cacheStart).count());
 
-        const int goneBefore = window.goneCount;
-        library.unplug();
-        window.waitUntil([&] { return window.goneCount > goneBefore; });
-        presence->waitIdle();
+        auto unplug = [&] {
+            const int goneBefore = window.goneCount;
+            library.unplug();
+            window.waitUntil([&] { return window.goneCount > goneBefore; });
+            presence->waitIdle();
+        };
+        unplug();
+
+        // The attach once more, with no cache file to compare with.
+        fs::remove(profiles.profileCachePath());
+        {
+            const int before = window.profCount;
+            const auto plugged = Clock::now();
+            library.plug();
+            window.waitUntil([&] { return window.profCount > before; });
+            rewriteAttachMs.push_back(
+                std::chrono::duration<double, std::milli>(window.profDone - plugged).count());
+            presence->waitIdle();
+        }
+        unplug();
     }
     const double pauseMs =
         std::chrono::duration<double, std::milli>(bridge->timing().endAccessPause).count();
@@ -278,6 +297,9 @@ int main(int argc, char** argv) {
                 medianOf(attachKbdRatio), minOf(attachKbdRatio));
     std::printf("%-34s %8s %10s %9.3f %11.3f %11.3f\n", "  Apply", "", "", minOf(applyRatio),
                 medianOf(applyKbdRatio), minOf(applyKbdRatio));
+    const double rewriteAttach = medianOf(rewriteAttachMs);
+    std::printf("%-34s %8d %10.2f %24.3f\n", "attach, cache rewritten (reference)", attachPackets,
+                rewriteAttach, rewriteAttach / (attachPackets * latencyMs));
     std::printf("%-34s %8d %10.2f %24.3f\n", "bare transactions (reference)", attachPackets,
                 bare, bare / (attachPackets * latencyMs));
     std::printf("%-34s %8s %10.2f\n", "profile cache rewrite (reference)", "-", cache);
