@@ -111,9 +111,14 @@ public:
     void lightingShowProfile(int) override {}
     void lightingReload() override {}
 
+    // A keyboard that went away mid-trip (a tavrix-vkbd that died) ends the bench instead of
+    // leaving it waiting for ever.
     template <class Pred> void waitUntil(Pred pred) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, pred);
+        if (!changed.wait_for(lock, std::chrono::seconds(60), pred)) {
+            std::fprintf(stderr, "no answer from the keyboard for 60 s; giving up\n");
+            std::_Exit(2);
+        }
     }
 
     std::mutex mutex;
@@ -150,7 +155,9 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity) {
+// Macros that fill `capacity` bytes of macro memory. Their delays differ from one run to the
+// next, so each Apply brings the keyboard something new, as a real one does.
+std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity, int run) {
     std::vector<tavrix::MacroRecord> list;
     for (int i = 0; i < 10; ++i)
         list.push_back(tavrix::createMacro(u"macro " + std::u16string(1, u'0' + i), list));
@@ -158,7 +165,7 @@ std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity) {
     for (;;) {
         tavrix::MacroRecord& macro = list[turn % list.size()];
         const std::uint16_t key = macro.actionCount % 2 ? 0x1E : 0x2A;
-        tavrix::appendMacroAction(macro, {static_cast<std::uint32_t>(10 * (turn % 400)), key,
+        tavrix::appendMacroAction(macro, {static_cast<std::uint32_t>(10 * (turn % 400) + run % 7), key,
                                           static_cast<std::uint16_t>(macro.actionCount % 2)});
         if (tavrix::macroBlockSizes(list).full > capacity) {
             --macro.actionCount;
@@ -302,6 +309,10 @@ int main(int argc, char** argv) {
         tavrix::ProfileDevice{*bridge, active, [&] { return presence->reference(); }}, window,
         prompts, texts, folder.string());
     window.onProf = [&] { profiles.handleProf(); };
+    // Over the program pair the unplug reaches the library through tavrix-vkbd's push; the
+    // first plug below must find it unplugged.
+    for (int i = 0; i < 500 && bridge->countKeyboards() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bridge->bringUp();
     presence->setInitDone();
     packetLatency = std::chrono::microseconds(latencyUs);
@@ -333,7 +344,7 @@ int main(int argc, char** argv) {
 
         // Apply of a full macro block (the list is put in after the attach's reload).
         {
-            auto list = macrosFilling(presence->reference().macroCapacity);
+            auto list = macrosFilling(presence->reference().macroCapacity, run);
             tavrix::commitMacroList(*store, list);
             pending.set();
         }
@@ -353,8 +364,9 @@ int main(int argc, char** argv) {
             applyKbdRatio.push_back((applyPackets * latencyMs + applyBetweenMs.back()) / ideal);
         }
         if (result != tavrix::device::ApplyResult::Applied || !prompts.messages.empty()) {
-            std::fprintf(stderr, "run %d: Apply did not finish (messages %zu)\n", run,
-                         prompts.messages.size());
+            std::fprintf(stderr, "run %d: Apply did not finish (messages %zu%s%s)\n", run,
+                         prompts.messages.size(), prompts.messages.empty() ? "" : ": ",
+                         prompts.messages.empty() ? "" : prompts.messages.front().c_str());
             failed = true;
         }
 
