@@ -5,7 +5,9 @@
 // with result 0 before anything is sent or registered. Registered requests get unit ids; the
 // events a back-end reports are queued and delivered to their callbacks on one dispatcher
 // thread, so a callback may call back into the library (the bank flip writes the LED status
-// from inside the callback) without deadlocking the thread that reads the keyboard.
+// from inside the callback) without deadlocking the thread that reads the keyboard. Replies on
+// the control interface are the exception (see deliverReplyNow): their callbacks run on the
+// reading thread and must not call back into the library.
 #include "device/UsbRelayInterface.h"
 
 #include "device/RequestKey.h"
