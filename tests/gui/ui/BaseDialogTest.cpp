@@ -55,6 +55,8 @@ private slots:
     void maskKeepsEveryPixelThatIsNotPureWhite();
     void maskOfAllWhiteIsEmpty();
     void maskRowsAlikeShareOneBand();
+    void twoColourMaskGivesTheSameShape_data();
+    void twoColourMaskGivesTheSameShape();
     void layoutNamesBackgroundAndMask();
     void missingMaskKeyUsesTheBackgroundAsMask();
     void pictureDecodedByContentNotByName();
@@ -103,6 +105,50 @@ void BaseDialogTest::maskRowsAlikeShareOneBand() {
     const QList<QRect> expected = {QRect(2, 0, 7, 1), QRect(1, 1, 9, 1), QRect(0, 2, 10, 3),
                                    QRect(0, 5, 4, 2), QRect(5, 5, 5, 2), QRect(0, 7, 10, 1)};
     QCOMPARE(QList<QRect>(region.begin(), region.end()), expected);
+}
+
+void BaseDialogTest::twoColourMaskGivesTheSameShape_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<bool>("blackFirst");
+    // Widths around the byte boundaries, both bit orders and both orders of the colour table.
+    for (const int width : {1, 7, 8, 9, 16, 23, 67})
+        for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB})
+            for (const bool blackFirst : {false, true})
+                QTest::addRow("w%d %s %s", width, format == QImage::Format_Mono ? "msb" : "lsb",
+                              blackFirst ? "black first" : "white first")
+                    << width << format << blackFirst;
+}
+
+void BaseDialogTest::twoColourMaskGivesTheSameShape() {
+    QFETCH(int, width);
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, blackFirst);
+    // Long runs (whole bytes), single pixels and rows repeating the one above.
+    QImage colour(width, 9, QImage::Format_RGB32);
+    colour.fill(Qt::white);
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = y == 0   ? x % 3 == 0
+                                : y < 4  ? x >= 2 && x < width - 1
+                                : y == 5 ? (x / 9) % 2 == 1
+                                : y == 8 ? false
+                                         : x != y;
+            if (inside) colour.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    QImage mono(width, colour.height(), format);
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    mono.setColorTable(blackFirst ? QList<QRgb>{black, white} : QList<QRgb>{white, black});
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool isBlack = (colour.pixel(x, y) & 0xFFFFFF) == 0;
+            mono.setPixel(x, y, isBlack == blackFirst ? 0 : 1);
+        }
+
+    const QRegion expected = maskRegionFromImage(colour);
+    const QRegion region = maskRegionFromImage(mono);
+    QCOMPARE(QList<QRect>(region.begin(), region.end()),
+             QList<QRect>(expected.begin(), expected.end()));
 }
 
 void BaseDialogTest::layoutNamesBackgroundAndMask() {
