@@ -134,11 +134,33 @@ QRegion maskRegionFromImage(const QImage& mask) {
     });
 }
 
+namespace {
+
+// The format a picture's first bytes name, for the formats skins are drawn in; empty for any
+// other. A named format spares the reader from asking every installed decoder first, which
+// also loads each one into the process.
+QByteArray formatFromMagic(QIODevice& file) {
+    struct Magic {
+        QByteArrayView head;
+        const char* format;
+    };
+    static constexpr Magic kMagic[] = {
+        {"BM", "bmp"}, {"\xFF\xD8\xFF", "jpeg"}, {"\x89PNG", "png"}};
+    const QByteArray head = file.peek(4);
+    for (const Magic& m : kMagic)
+        if (head.startsWith(m.head)) return m.format;
+    return {};
+}
+
+} // namespace
+
 QImage loadSkinImage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    // Decided by the content, never by the file's name.
+    const QByteArray format = formatFromMagic(file);
+    QImageReader reader(&file, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
     return reader.read();
 }
 

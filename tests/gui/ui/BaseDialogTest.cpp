@@ -59,6 +59,7 @@ private slots:
     void twoColourMaskGivesTheSameShape();
     void layoutNamesBackgroundAndMask();
     void missingMaskKeyUsesTheBackgroundAsMask();
+    void pictureDecodedByContentNotByName_data();
     void pictureDecodedByContentNotByName();
     void missingOrBrokenPictureFails_data();
     void missingOrBrokenPictureFails();
@@ -185,14 +186,32 @@ void BaseDialogTest::missingMaskKeyUsesTheBackgroundAsMask() {
     QCOMPARE(pixelCount(dialog.windowShape()), 12 * 8 - 2);
 }
 
+void BaseDialogTest::pictureDecodedByContentNotByName_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("name");
+    // Bytes of one format under another's name, as a hand-edited skin might have; PPM has no
+    // magic the loader knows, so every decoder is asked.
+    QTest::newRow("PNG named .jpg") << QByteArray("PNG") << QStringLiteral("main.jpg");
+    QTest::newRow("BMP named .png") << QByteArray("BMP") << QStringLiteral("main.png");
+    QTest::newRow("JPEG named .bmp") << QByteArray("JPG") << QStringLiteral("main.bmp");
+    QTest::newRow("PPM named .jpg") << QByteArray("PPM") << QStringLiteral("main.jpg");
+}
+
 void BaseDialogTest::pictureDecodedByContentNotByName() {
+    QFETCH(QByteArray, format);
+    QFETCH(QString, name);
     QTemporaryDir dir;
-    // PNG bytes under a JPEG name, as a hand-edited skin might have.
-    QVERIFY(backgroundPicture().save(dir.filePath("main.jpg"), "PNG"));
-    writeFile(dir.filePath("Main.ini"), "[SCREEN]\nMain=main.jpg\n");
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(QColor(200, 10, 10));
+    QVERIFY(picture.save(dir.filePath(name), format.constData(), 100));
+    writeFile(dir.filePath("Main.ini"), "[SCREEN]\nMain=" + name.toLatin1() + "\n");
     CBaseDialog dialog(dir.filePath("Main.ini"));
     QVERIFY(dialog.initSkin());
-    QCOMPARE(dialog.backgroundPicture().toImage().pixelColor(3, 2), QColor(200, 10, 10));
+    QCOMPARE(dialog.size(), QSize(12, 8));
+    const QColor colour = dialog.backgroundPicture().toImage().pixelColor(3, 2);
+    // JPEG is lossy: near the colour is enough.
+    QVERIFY2(qAbs(colour.red() - 200) < 8 && colour.green() < 18 && colour.blue() < 18,
+             qPrintable(colour.name()));
 }
 
 void BaseDialogTest::missingOrBrokenPictureFails_data() {
