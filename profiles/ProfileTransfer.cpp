@@ -9,17 +9,11 @@
 #include "profiles/ProfileStore.h"
 #include "profiles/StoreMacroList.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <system_error>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <span>
+#include <optional>
 #include <vector>
 
 namespace tavrix {
@@ -52,29 +46,6 @@ private:
 };
 
 constexpr int kLastDumpableProfile = 3;
-
-// Whether the regular file at `path` holds exactly `bytes`.
-bool fileHolds(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) ||
-        std::filesystem::file_size(path, error) != bytes.size() || error)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    // Compared a chunk at a time straight from the stream's buffer: the file is large (one
-    // record per macro) and this runs on every attach.
-    std::vector<char> chunk(std::min<std::size_t>(bytes.size(), 64 * 1024));
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t n = std::min(chunk.size(), bytes.size() - done);
-        if (in.rdbuf()->sgetn(chunk.data(), static_cast<std::streamsize>(n)) !=
-                static_cast<std::streamsize>(n) ||
-            std::memcmp(chunk.data(), bytes.data() + done, n) != 0)
-            return false;
-        done += n;
-    }
-    // A file that grew since its size was taken holds more than `bytes`.
-    return in.rdbuf()->sgetc() == std::char_traits<char>::eof();
-}
 
 } // namespace
 
@@ -151,10 +122,9 @@ int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int ac
     } catch (const std::bad_alloc&) {
         image.reset();
     }
-    // Attaching the keyboard the cache was last written from (every start, every replug) dumps
-    // the very bytes the file holds; rewriting them would only wait for the disk.
-    const bool cached =
-        image && (fileHolds(cachePath, *image) || writeFileBytesAtomically(cachePath, *image));
+    // Attaching the keyboard the cache was last written from dumps the very bytes the file
+    // holds; the atomic write then leaves the file as it is.
+    const bool cached = image && writeFileBytesAtomically(cachePath, *image);
     std::lock_guard lock(store.lock);
     if (!cached || !loadProfileBytes(store, *image)) initStore(store);
     return 1;
