@@ -17,7 +17,8 @@
 // For reference, the same number of bare transactions (command 1 alone) shows what the link
 // itself costs on this machine at that moment, without presence, store or files around it, and
 // one rewrite of the profile cache (written through a temporary file, flushed to the disk and
-// renamed; the attach writes it once, Apply once) shows what the file costs.
+// renamed; Apply writes it once, beside its packets, and an attach when the keyboard holds
+// something else than the cache) shows what the file costs.
 //
 // The latency is "precise": a sleep for most of it, then a spin to the deadline, so the
 // scheduler's oversleep is not counted against the code measured.
@@ -62,6 +63,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -375,6 +377,12 @@ int main(int argc, char** argv) {
             bridge->beginAccess();
         bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
 
+        // A file that already holds the store's bytes is left alone, so the cache is made to
+        // differ first: this is the cost of a cache that does change.
+        {
+            std::ofstream stale(profiles.profileCachePath(), std::ios::binary | std::ios::trunc);
+            stale << 'x';
+        }
         const auto cacheStart = Clock::now();
         profiles.saveProfileCache(true);
         cacheMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - cacheStart).count());
