@@ -167,8 +167,8 @@ std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity, int run) {
     for (;;) {
         tavrix::MacroRecord& macro = list[turn % list.size()];
         const std::uint16_t key = macro.actionCount % 2 ? 0x1E : 0x2A;
-        tavrix::appendMacroAction(macro, {static_cast<std::uint32_t>(10 * (turn % 400) + run % 7), key,
-                                          static_cast<std::uint16_t>(macro.actionCount % 2)});
+        tavrix::appendMacroAction(macro, {static_cast<std::uint32_t>(10 * (turn % 400) + run % 7),
+                                          key, static_cast<std::uint16_t>(macro.actionCount % 2)});
         if (tavrix::macroBlockSizes(list).full > capacity) {
             --macro.actionCount;
             macro.actions[macro.actionCount] = {};
@@ -238,8 +238,7 @@ public:
         link.startCounting = [this] { control({"log", "--clear"}); };
         link.packets = [this] {
             const auto log = tavrix::vkbdwire::runControl(socket_, {"log"}, 5000);
-            return log ? static_cast<int>(std::count(log->text.begin(), log->text.end(), '\n'))
-                       : 0;
+            return log ? static_cast<int>(std::count(log->text.begin(), log->text.end(), '\n')) : 0;
         };
         return link;
     }
