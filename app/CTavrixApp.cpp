@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/CTavrixDlg.h"
+#include "app/EarlySkinDecode.h"
 #include "app/CommandLine.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowPreview.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <optional>
 #include <unistd.h>
 
@@ -100,6 +102,13 @@ int CTavrixApp::run(int argc, char** argv) {
     const std::string vkbdProgram = cli::executableFolder() + "/tavrix-vkbd";
     cli::VirtualKeyboardLaunch vkbd;
     if (line.simulate) vkbd = cli::launchVirtualKeyboard(vkbdProgram, vkbdwire::defaultSocketPath());
+    // The window's first pictures decode while the toolkit starts ("/Kill" only signals).
+    std::optional<EarlySkinDecode> earlySkin;
+    if (!line.has(CommandLine::Switch::Kill)) {
+        const platform::ProgramPaths here = platform::ProgramPaths::forExecutable(
+            QString::fromStdString(cli::executableFolder() + "/tavrix"));
+        earlySkin.emplace(here.skinFolder, CTavrixDlg::firstPictures(here.mainSkinFile));
+    }
     // 1. The application and its settings company key.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
@@ -136,6 +145,7 @@ int CTavrixApp::run(int argc, char** argv) {
     CTavrixDlg window(paths, texts, settings);
     window.setSingleInstanceObjects(&lock, nullptr);
     // The pictures decode on other threads while the keyboard side comes up.
+    if (earlySkin) earlySkin->handTo(window.skinPictures());
     window.preloadSkin();
 
     // ---- initialisation: the device library, the bridge and the presence worker

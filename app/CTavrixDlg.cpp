@@ -199,16 +199,23 @@ void CTavrixDlg::sendMessage(std::uint32_t message, std::uint64_t wParam, std::i
 
 // ---- layout -----------------------------------------------------------------------------------
 
+QStringList CTavrixDlg::firstPictures(const QString& mainSkinFile) {
+    const ScreenPictures screen = readScreenPictures(CIniFile(platform::toPath(mainSkinFile)), "");
+    QStringList names;
+    for (const std::string& name : {screen.main, screen.mask})
+        if (!name.empty()) names.append(QString::fromStdString(name));
+    for (const char* name : kFirstPaintPictures)
+        names.append(QString::fromLatin1(name));
+    names.removeDuplicates();
+    return names;
+}
+
 void CTavrixDlg::preloadSkin() {
-    const ScreenPictures screen =
-        readScreenPictures(CIniFile(platform::toPath(paths_.mainSkinFile)), "");
-    const std::string names[] = {screen.main, screen.mask};
-    for (const std::string& name : names)
-        if (!name.empty()) {
-            const char* n[] = {name.c_str()};
-            skinPictures_.preload(n);
-        }
-    skinPictures_.preload(kFirstPaintPictures);
+    for (const QString& name : firstPictures(paths_.mainSkinFile)) {
+        const QByteArray latin = name.toLatin1();
+        const char* n[] = {latin.constData()};
+        skinPictures_.preload(n);
+    }
 }
 
 void CTavrixDlg::preloadFirstOpenFaces() {

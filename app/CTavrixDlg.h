@@ -18,6 +18,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QStringList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -80,6 +81,9 @@ public:
     // Starts decoding the pictures of the first paint in the background; initDialog takes
     // them over. Optional: without it initDialog decodes them itself.
     void preloadSkin();
+    // The pictures the window waits for before it can be laid out, in the order it needs them:
+    // the background and the mask named by the layout file `mainSkinFile`, then the arrow sheet.
+    static QStringList firstPictures(const QString& mainSkinFile);
     // The window is about to open by itself: the disabled and chosen faces of its first paint
     // decode in the background too (they are let go once cut out).
     void preloadFirstOpenFaces();

@@ -33,7 +33,9 @@ void showFlip(CTavrixDlg& window, int flip) {
     auto* indicator = qobject_cast<CPngButton*>(window.control(kIdFlip0));
     if (!indicator) return;
     const CIniFile layout(platform::toPath(window.layoutPath()));
-    const QPixmap arrow = QPixmap::fromImage(window.loadSkinPicture(QStringLiteral("Arrow.jpg")));
+    // The arrow sheet the layout decoded, not a decode of its own.
+    const QPixmap arrow =
+        QPixmap::fromImage(window.skinPictures().image(QStringLiteral("Arrow.jpg")));
     placeSplitButton(*indicator,
                      layoutSplitButton(layout, kSkinButtonSection, "FLIP_0", kSkinButtonSection2,
                                        kIndicatorPictures[flip]),

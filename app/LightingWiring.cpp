@@ -9,6 +9,8 @@
 #include "ui/LanguageTexts.h"
 #include "ui/SkinLayout.h"
 
+#include <memory>
+
 namespace tavrix::app {
 
 namespace ids = lighting::panel_ids;
@@ -24,9 +26,11 @@ lighting::LightingPanel& plugLightingPanel(CTavrixDlg& window, DeviceSide& side,
     host.picture = [&window](const QString& name) {
         return QPixmap::fromImage(window.loadSkinPicture(name));
     };
-    host.layoutPosition = [&window](std::string_view key) -> std::optional<QPoint> {
-        const CIniFile layout(platform::toPath(window.layoutPath()));
-        const PositionLayout at = layoutPosition(layout, kSkinButtonSection, key);
+    // The layout file is read once: every refresh of the panel places the direction keys.
+    host.layoutPosition = [layout = std::make_shared<const CIniFile>(
+                               platform::toPath(window.layoutPath()))](
+                              std::string_view key) -> std::optional<QPoint> {
+        const PositionLayout at = layoutPosition(*layout, kSkinButtonSection, key);
         return QPoint(at.x, at.y);
     };
     host.modeName = [&texts](int mode) { return QString::fromStdString(texts.modeTextOf(mode)); };

@@ -73,6 +73,10 @@ void SkinPictureSet::preload(std::span<const char* const> names) {
     }
 }
 
+void SkinPictureSet::expect(const QString& name, std::shared_future<QImage> picture) {
+    if (!holds(name)) pending_.insert(name, std::move(picture));
+}
+
 QImage SkinPictureSet::image(const QString& name) {
     if (auto it = decoded_.find(name); it != decoded_.end()) return *it;
     QImage picture;

@@ -40,6 +40,10 @@ public:
     // Queues `names` for decoding in the background, after what is queued already; a name
     // already decoded or on its way is left.
     void preload(std::span<const char* const> names);
+    // Takes over a picture decoded elsewhere (started before the window existed): image()
+    // waits for it instead of decoding it again. Ignored for a picture already held.
+    void expect(const QString& name, std::shared_future<QImage> picture);
+    const QString& folder() const { return folder_; }
     // The picture, decoded once; a null image when it cannot be decoded.
     QImage image(const QString& name);
     // Forgets the decoded picture; the next image() decodes it again.

@@ -56,10 +56,34 @@ bool syncToDisk(const std::filesystem::path& path) {
     return ok;
 }
 
+// True when `path` is a regular file whose content is exactly `bytes`.
+bool holdsExactly(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size != bytes.size()) return false;
+    std::ifstream in(path, std::ios::binary);
+    char chunk[4096];
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t n = std::min(sizeof chunk, bytes.size() - done);
+        if (!in.read(chunk, static_cast<std::streamsize>(n))) return false;
+        if (!std::equal(chunk, chunk + n, bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                        [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; }))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeFileBytesAtomically(const std::filesystem::path& path,
                               std::span<const std::uint8_t> bytes, FileWriteSeam* seam) {
+    // A file that already holds exactly these bytes is left as it is: rewriting it would change
+    // nothing but cost a flush to the disk (several milliseconds here), which the profile cache
+    // would otherwise pay at every plug of an unchanged keyboard.
+    if (holdsExactly(path, bytes)) return true;
     FileWriteSeam plain;
     FileWriteSeam& io = seam ? *seam : plain;
     const std::filesystem::path temp = temporaryBeside(path);

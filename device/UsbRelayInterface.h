@@ -84,7 +84,9 @@ typedef int (*UsbRelayRequestStatusGetFn)(const uint8_t descriptor[16], uint8_t*
  * in the number of matching keyboards as event kind 0. The unit id is written to *unitId.
  * Result 1 when registered, 0 when refused (wrong key, no callback, unknown interface).
  * Events of all requests arrive on one library thread, in order; a callback may call back
- * into the library. */
+ * into the library. Except: a report on the control interface (a command reply) is handed to
+ * its callbacks on the thread that read it, after every earlier control-interface event, and
+ * that callback must not call back into the library. */
 typedef int (*UsbRelayRequestAsyncReadFn)(const uint8_t descriptor[16], UsbRelayCallback callback,
                                           uint32_t tag, uint32_t key, uint32_t* unitId);
 /* Feature reports are not used by the keyboard; always 0. */

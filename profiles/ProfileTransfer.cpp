@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace tavrix {
 
@@ -109,10 +111,22 @@ int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
 int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int activeProfile,
                        const DefaultMatrix& defaults, const std::string& cachePath,
                        const TextLookup& texts) {
-    const bool dumped = activeProfile >= 0 &&
-                        dumpKeyboardToFile(bridge, activeProfile, defaults, cachePath, texts) == 1;
+    // The image is what the cache file holds once the dump succeeded, so the store is loaded
+    // from it rather than from a second read of the file just written.
+    std::optional<std::vector<std::uint8_t>> image;
+    try {
+        if (activeProfile >= 0) {
+            if (const auto content = readKeyboardContent(bridge, activeProfile, defaults, texts))
+                image = buildProfileImage(*content);
+        }
+    } catch (const std::bad_alloc&) {
+        image.reset();
+    }
+    // Attaching the keyboard the cache was last written from dumps the very bytes the file
+    // holds; the atomic write then leaves the file as it is.
+    const bool cached = image && writeFileBytesAtomically(cachePath, *image);
     std::lock_guard lock(store.lock);
-    if (!dumped || !loadProfileFile(store, cachePath)) initStore(store);
+    if (!cached || !loadProfileBytes(store, *image)) initStore(store);
     return 1;
 }
 

@@ -52,9 +52,10 @@ std::unique_ptr<ProfileContent> readKeyboardContent(device::DeviceBridge& bridge
                                                     const TextLookup& texts);
 
 // Fills the store from the keyboard through the profile cache file: when `activeProfile` is
-// known and the dump to `cachePath` succeeds, the store is loaded from that file; otherwise
-// (or when that load fails) the store becomes the default store. Returns 1. Clearing pending
-// changes and redrawing the keys are the caller's.
+// known and the dump to `cachePath` succeeds, the store is loaded from what the file now holds;
+// otherwise (or when that load fails) the store becomes the default store. A cache file that
+// already holds exactly the dumped bytes is left as it is. Returns 1. Clearing pending changes
+// and redrawing the keys are the caller's.
 int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int activeProfile,
                        const DefaultMatrix& defaults, const std::string& cachePath,
                        const TextLookup& texts);

@@ -5,12 +5,15 @@
 // with result 0 before anything is sent or registered. Registered requests get unit ids; the
 // events a back-end reports are queued and delivered to their callbacks on one dispatcher
 // thread, so a callback may call back into the library (the bank flip writes the LED status
-// from inside the callback) without deadlocking the thread that reads the keyboard.
+// from inside the callback) without deadlocking the thread that reads the keyboard. Replies on
+// the control interface are the exception (see deliverReplyNow): their callbacks run on the
+// reading thread and must not call back into the library.
 #include "device/UsbRelayInterface.h"
 
 #include "device/RequestKey.h"
 #include "usbrelay/Backend.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -81,6 +84,7 @@ public:
             stopping_ = true;
             requests_.clear();
             queue_.clear();
+            controlInFlight_ = 0;
         }
         cv_.notify_all();
         // End may be called from inside a callback; that thread cannot wait for itself.
@@ -163,6 +167,7 @@ public:
     }
 
     void reportArrived(Interface iface, std::vector<std::uint8_t> bytes) override {
+        if (iface == Interface::Control && deliverReplyNow(bytes)) return;
         const auto count = static_cast<std::uint32_t>(bytes.size());
         enqueue(iface, UsbRelayEventData, count, std::move(bytes));
     }
@@ -175,6 +180,7 @@ private:
         bool read; // reads get events; status writes only hold a unit id
     };
     struct Pending {
+        Interface iface;
         std::uint32_t unit;
         std::uint32_t kind;
         std::uint32_t count;
@@ -188,6 +194,48 @@ private:
         return watched;
     }
 
+    // A report on the control interface is the reply a transaction is waiting for. Handing it
+    // to the dispatcher would wake one more sleeping thread before the waiting one, for every
+    // packet; so it goes to its callbacks right here, on the back-end's thread, unless an
+    // earlier control-interface event is still queued or being delivered (order is kept).
+    // A control-read callback must therefore not call back into the library.
+    bool deliverReplyNow(const std::vector<std::uint8_t>& bytes) {
+        struct Target {
+            UsbRelayCallback callback;
+            std::uint32_t tag;
+        };
+        std::array<Target, 4> targets{};
+        std::size_t n = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return true;
+            if (controlInFlight_ > 0) return false;
+            for (const auto& [unit, request] : requests_) {
+                if (!request.read || request.iface != Interface::Control) continue;
+                if (n == targets.size()) return false; // more readers than a reply has: queue
+                targets[n++] = Target{request.callback, request.tag};
+            }
+        }
+        const std::uint8_t* data = bytes.empty() ? nullptr : bytes.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            UsbRelayReportRecord report{};
+            report.data = data;
+            UsbRelayRequestRecord record{};
+            record.tag = targets[i].tag;
+            record.count = static_cast<std::uint32_t>(bytes.size());
+            record.data = data;
+            record.report = &report;
+            UsbRelayEventRecord event{};
+            event.kind = UsbRelayEventData;
+            event.request = &record;
+            if (debug_ > 0)
+                std::fprintf(stderr, "usbrelay: reply to tag %08X, count %zu\n", targets[i].tag,
+                             bytes.size());
+            targets[i].callback(&event);
+        }
+        return true;
+    }
+
     void enqueue(Interface iface, std::uint32_t kind, std::uint32_t count,
                  std::vector<std::uint8_t> bytes) {
         auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
@@ -195,8 +243,10 @@ private:
             std::lock_guard lock(mutex_);
             if (stopping_) return;
             for (const auto& [unit, request] : requests_)
-                if (request.read && request.iface == iface)
-                    queue_.push_back(Pending{unit, kind, count, shared});
+                if (request.read && request.iface == iface) {
+                    queue_.push_back(Pending{iface, unit, kind, count, shared});
+                    if (iface == Interface::Control) ++controlInFlight_;
+                }
         }
         cv_.notify_all();
     }
@@ -208,9 +258,14 @@ private:
             if (stopping_) return;
             Pending pending = std::move(queue_.front());
             queue_.pop_front();
+            // Still counted while its callback runs, so a reply is not delivered beside it.
+            const bool control = pending.iface == Interface::Control;
             // A request deleted after its event was queued gets nothing more.
             auto it = requests_.find(pending.unit);
-            if (it == requests_.end()) continue;
+            if (it == requests_.end()) {
+                if (control && controlInFlight_ > 0) --controlInFlight_;
+                continue;
+            }
             const Request request = it->second;
             lock.unlock();
 
@@ -231,6 +286,7 @@ private:
             request.callback(&event);
 
             lock.lock();
+            if (control && controlInFlight_ > 0) --controlInFlight_;
         }
     }
 
@@ -250,6 +306,8 @@ private:
     std::uint32_t nextUnit_ = 1;
     std::map<std::uint32_t, Request> requests_;
     std::deque<Pending> queue_;
+    // Control-interface events queued or being delivered by the dispatcher.
+    std::size_t controlInFlight_ = 0;
     std::array<std::vector<std::uint8_t>, kInterfaceCount> lastStatus_;
 };
 

@@ -64,9 +64,14 @@ public:
         ::close(wake_[1]);
     }
 
-    int count(Interface iface) override {
-        auto value = request(MsgType::Count, {static_cast<std::uint8_t>(iface)});
-        return value ? std::max(*value, 0) : 0;
+    int count(Interface) override {
+        // The connection already knows the count: the attach answer carries it and tavrix-vkbd
+        // pushes every plug and unplug to each attached connection (all three interfaces come
+        // and go together). Asking again cost every transaction, which starts with this probe,
+        // a round trip to tavrix-vkbd before its packet could leave.
+        if (!tryConnect(true)) return 0;
+        std::lock_guard lock(mutex_);
+        return fd_ >= 0 ? static_cast<int>(count_) : 0;
     }
 
     int write(Interface iface, const std::uint8_t* data, std::size_t size) override {

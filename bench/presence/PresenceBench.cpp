@@ -4,7 +4,10 @@
 //
 //  1. attach: from plugging the keyboard in to the end of the PROF handling (factory key map
 //     and information block on the presence worker, then the reload: information block, three
-//     key maps, the macro block, the cache file written and loaded into the store);
+//     key maps, the macro block, the cache file compared with what was read and the store
+//     loaded). The cache already holds what the keyboard gives here, as at every start and
+//     replug of the same keyboard; "attach, cache rewritten" is the same trip with the cache
+//     file removed before the plug, so it is written (and flushed to the disk) again;
 //  2. Apply with a macro list that fills the keyboard's macro memory with names: command 1,
 //     the macro block, the active profile's key map, command 2 (after its 10 ms pause), with
 //     the cache file rewritten.
@@ -14,7 +17,8 @@
 // For reference, the same number of bare transactions (command 1 alone) shows what the link
 // itself costs on this machine at that moment, without presence, store or files around it, and
 // one rewrite of the profile cache (written through a temporary file, flushed to the disk and
-// renamed; the attach writes it once, Apply once) shows what the file costs.
+// renamed; Apply writes it once, beside its packets, and an attach when the keyboard holds
+// something else than the cache) shows what the file costs.
 //
 // The latency is "precise": a sleep for most of it, then a spin to the deadline, so the
 // scheduler's oversleep is not counted against the code measured.
@@ -25,10 +29,18 @@
 // (its latency, any oversleep of it and its own handling) is replaced by the nominal latency,
 // so what remains is the time the program spent between packets, where its own cost is.
 //
-// Usage: bench_presence [RUNS] [LATENCY_US]   (defaults 5 1000)
+// With "programs" as third argument the same trips run over the real pair instead: the tool's
+// libUsbRelay.so with its virtual back-end and a tavrix-vkbd (started from beside this program
+// on a private socket) that holds every reply back for LATENCY microseconds itself. The
+// keyboard's clock is not available there; the plug and unplug go over tavrix-vkbd's control
+// socket (the attach's time includes that one request) and the packets are counted from its
+// frame log.
+//
+// Usage: bench_presence [RUNS] [LATENCY_US] [programs]   (defaults 5 1000, in-process)
 #include "device/ApplyChanges.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
+#include "platform/DeviceLibraryLoader.h"
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "macros/MacroBlock.h"
@@ -41,6 +53,7 @@
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TempFolder.h"
+#include "usbrelay/VkbdWire.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,13 +61,21 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -92,9 +113,14 @@ public:
     void lightingShowProfile(int) override {}
     void lightingReload() override {}
 
+    // A keyboard that went away mid-trip (a tavrix-vkbd that died) ends the bench instead of
+    // leaving it waiting for ever.
     template <class Pred> void waitUntil(Pred pred) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, pred);
+        if (!changed.wait_for(lock, std::chrono::seconds(60), pred)) {
+            std::fprintf(stderr, "no answer from the keyboard for 60 s; giving up\n");
+            std::_Exit(2);
+        }
     }
 
     std::mutex mutex;
@@ -131,7 +157,9 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity) {
+// Macros that fill `capacity` bytes of macro memory. Their delays differ from one run to the
+// next, so each Apply brings the keyboard something new, as a real one does.
+std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity, int run) {
     std::vector<tavrix::MacroRecord> list;
     for (int i = 0; i < 10; ++i)
         list.push_back(tavrix::createMacro(u"macro " + std::u16string(1, u'0' + i), list));
@@ -139,8 +167,8 @@ std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity) {
     for (;;) {
         tavrix::MacroRecord& macro = list[turn % list.size()];
         const std::uint16_t key = macro.actionCount % 2 ? 0x1E : 0x2A;
-        tavrix::appendMacroAction(macro, {static_cast<std::uint32_t>(10 * (turn % 400)), key,
-                                          static_cast<std::uint16_t>(macro.actionCount % 2)});
+        tavrix::appendMacroAction(macro, {static_cast<std::uint32_t>(10 * (turn % 400) + run % 7),
+                                          key, static_cast<std::uint16_t>(macro.actionCount % 2)});
         if (tavrix::macroBlockSizes(list).full > capacity) {
             --macro.actionCount;
             macro.actions[macro.actionCount] = {};
@@ -150,6 +178,82 @@ std::vector<tavrix::MacroRecord> macrosFilling(std::size_t capacity) {
     }
     return list;
 }
+
+// The keyboard the trips run against.
+struct KeyboardLink {
+    tavrix::device::DeviceLibrary table;
+    std::function<void()> plug;
+    std::function<void()> unplug;
+    // Packets sent since the last call of startCounting.
+    std::function<void()> startCounting;
+    std::function<int()> packets;
+    // Whether keyboardNs holds the keyboard's own time per packet.
+    bool keyboardClock = false;
+};
+
+// tavrix-vkbd behind the tool's own device library, each in its real form.
+class ProgramPair {
+public:
+    ProgramPair(const std::filesystem::path& work, int latencyUs) {
+        const std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+        socket_ = (work / "vkbd.sock").string();
+        ::setenv("TAVRIX_VKBD_SOCKET", socket_.c_str(), 1);
+        ::setenv("TAVRIX_DEVICE", "virtual", 1);
+        const std::vector<std::string> args = {bin + "/tavrix-vkbd", "serve", "--socket", socket_,
+                                               "--state", (work / "vkbd.state").string()};
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            server_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 200 && server_ > 0 && !control({"log", "--clear"}); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!control({"latency", std::to_string(latencyUs)})) return;
+        auto loaded = tavrix::platform::loadDeviceLibrary(bin + "/libUsbRelay.so");
+        if (!loaded) {
+            std::fprintf(stderr, "%s\n", loaded.message.c_str());
+            return;
+        }
+        table_ = *loaded.library;
+        ready_ = true;
+    }
+    ~ProgramPair() {
+        if (server_ <= 0) return;
+        control({"quit"});
+        int status = 0;
+        ::waitpid(server_, &status, 0);
+    }
+    bool ready() const { return ready_; }
+
+    KeyboardLink link() {
+        KeyboardLink link;
+        link.table = table_;
+        link.plug = [this] { control({"plug"}); };
+        link.unplug = [this] { control({"unplug"}); };
+        link.startCounting = [this] { control({"log", "--clear"}); };
+        link.packets = [this] {
+            const auto log = tavrix::vkbdwire::runControl(socket_, {"log"}, 5000);
+            return log ? static_cast<int>(std::count(log->text.begin(), log->text.end(), '\n')) : 0;
+        };
+        return link;
+    }
+
+private:
+    bool control(const std::vector<std::string>& args) {
+        const auto result = tavrix::vkbdwire::runControl(socket_, args, 5000);
+        return result && result->status == 0;
+    }
+
+    std::string socket_;
+    pid_t server_ = -1;
+    tavrix::device::DeviceLibrary table_{};
+    bool ready_ = false;
+};
 
 } // namespace
 
@@ -162,10 +266,31 @@ int main(int argc, char** argv) {
     const tavrix::testsupport::TempFolder scratch;
     const fs::path folder = scratch.file("profiles");
 
-    tavrix::testsupport::InProcessDeviceLibrary library;
-    tavrix::device::DeviceLibrary table = library.table();
-    plainWriteOne = table.RequestWriteOne;
-    table.RequestWriteOne = delayedWriteOne;
+    const bool programs = argc > 3 && std::string(argv[3]) == "programs";
+    std::optional<tavrix::testsupport::InProcessDeviceLibrary> library;
+    std::optional<ProgramPair> pair;
+    KeyboardLink link;
+    int countedFrom = 0;
+    if (programs) {
+        ::setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+        pair.emplace(scratch.path(), latencyUs);
+        if (!pair->ready()) {
+            std::fprintf(stderr, "tavrix-vkbd or libUsbRelay.so did not come up\n");
+            return 1;
+        }
+        link = pair->link();
+    } else {
+        library.emplace();
+        link.table = library->table();
+        plainWriteOne = link.table.RequestWriteOne;
+        link.table.RequestWriteOne = delayedWriteOne;
+        link.plug = [&] { library->plug(); };
+        link.unplug = [&] { library->unplug(); };
+        link.startCounting = [&] { countedFrom = library->writeCalls(); };
+        link.packets = [&] { return library->writeCalls() - countedFrom; };
+        link.keyboardClock = true;
+    }
+    const tavrix::device::DeviceLibrary& table = link.table;
 
     BenchWindow window;
     tavrix::testsupport::RecordingPrompts prompts;
@@ -174,7 +299,7 @@ int main(int argc, char** argv) {
     tavrix::initStore(*store);
     tavrix::PendingChanges pending;
 
-    library.unplug(); // every attach below is a plug-in
+    link.unplug(); // every attach below is a plug-in
     auto presence = std::make_unique<tavrix::device::KeyboardPresence>(window);
     auto bridge = std::make_unique<tavrix::device::DeviceBridge>(table, presence.get());
     tavrix::lighting::InfoBlockAccess infoBlock(*bridge);
@@ -185,12 +310,17 @@ int main(int argc, char** argv) {
         tavrix::ProfileDevice{*bridge, active, [&] { return presence->reference(); }}, window,
         prompts, texts, folder.string());
     window.onProf = [&] { profiles.handleProf(); };
+    // Over the program pair the unplug reaches the library through tavrix-vkbd's push; the
+    // first plug below must find it unplugged.
+    for (int i = 0; i < 500 && bridge->countKeyboards() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     bridge->bringUp();
     presence->setInitDone();
     packetLatency = std::chrono::microseconds(latencyUs);
-    std::printf("latency %d us per packet, precise; %d runs\n\n", latencyUs, runs);
+    std::printf("latency %d us per packet, precise; %d runs; keyboard: %s\n\n", latencyUs, runs,
+                programs ? "tavrix-vkbd through libUsbRelay.so" : "in-process");
 
-    std::vector<double> attachMs, applyMs, bareMs, cacheMs;
+    std::vector<double> attachMs, applyMs, bareMs, cacheMs, rewriteAttachMs;
     // The same runs with the keyboard's own packet time taken out (see the top of the file).
     // Ratios per run, each against that run's own packet count.
     std::vector<double> attachRatio, applyRatio, attachKbdRatio, applyKbdRatio;
@@ -201,31 +331,31 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs && !failed; ++run) {
         // Attach.
         const int profsBefore = window.profCount;
-        int before = library.writeCalls();
+        link.startCounting();
         std::int64_t keyboardBefore = keyboardNs;
         const auto start = Clock::now();
-        library.plug();
+        link.plug();
         window.waitUntil([&] { return window.profCount > profsBefore; });
         attachMs.push_back(std::chrono::duration<double, std::milli>(window.profDone - start).count());
         attachBetweenMs.push_back(attachMs.back() - keyboardMsSince(keyboardBefore));
         presence->waitIdle();
-        attachPackets = library.writeCalls() - before;
+        attachPackets = link.packets();
         attachRatio.push_back(attachMs.back() / (attachPackets * latencyMs));
         attachKbdRatio.push_back(1.0 + attachBetweenMs.back() / (attachPackets * latencyMs));
 
         // Apply of a full macro block (the list is put in after the attach's reload).
         {
-            auto list = macrosFilling(presence->reference().macroCapacity);
+            auto list = macrosFilling(presence->reference().macroCapacity, run);
             tavrix::commitMacroList(*store, list);
             pending.set();
         }
-        before = library.writeCalls();
+        link.startCounting();
         keyboardBefore = keyboardNs;
         const auto applyStart = Clock::now();
         const auto result = profiles.applyChanges();
         applyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - applyStart).count());
         applyBetweenMs.push_back(applyMs.back() - keyboardMsSince(keyboardBefore));
-        applyPackets = library.writeCalls() - before;
+        applyPackets = link.packets();
         {
             const double ideal =
                 applyPackets * latencyMs +
@@ -235,8 +365,9 @@ int main(int argc, char** argv) {
             applyKbdRatio.push_back((applyPackets * latencyMs + applyBetweenMs.back()) / ideal);
         }
         if (result != tavrix::device::ApplyResult::Applied || !prompts.messages.empty()) {
-            std::fprintf(stderr, "run %d: Apply did not finish (messages %zu)\n", run,
-                         prompts.messages.size());
+            std::fprintf(stderr, "run %d: Apply did not finish (messages %zu%s%s)\n", run,
+                         prompts.messages.size(), prompts.messages.empty() ? "" : ": ",
+                         prompts.messages.empty() ? "" : prompts.messages.front().c_str());
             failed = true;
         }
 
@@ -245,14 +376,36 @@ int main(int argc, char** argv) {
             bridge->beginAccess();
         bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
 
+        // A file that already holds the store's bytes is left alone, so the cache is made to
+        // differ first: this is the cost of a cache that does change.
+        {
+            std::ofstream stale(profiles.profileCachePath(), std::ios::binary | std::ios::trunc);
+            stale << 'x';
+        }
         const auto cacheStart = Clock::now();
         profiles.saveProfileCache(true);
         cacheMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - cacheStart).count());
 
-        const int goneBefore = window.goneCount;
-        library.unplug();
-        window.waitUntil([&] { return window.goneCount > goneBefore; });
-        presence->waitIdle();
+        auto unplug = [&] {
+            const int goneBefore = window.goneCount;
+            link.unplug();
+            window.waitUntil([&] { return window.goneCount > goneBefore; });
+            presence->waitIdle();
+        };
+        unplug();
+
+        // The attach once more, with no cache file to compare with.
+        fs::remove(profiles.profileCachePath());
+        {
+            const int before = window.profCount;
+            const auto plugged = Clock::now();
+            link.plug();
+            window.waitUntil([&] { return window.profCount > before; });
+            rewriteAttachMs.push_back(
+                std::chrono::duration<double, std::milli>(window.profDone - plugged).count());
+            presence->waitIdle();
+        }
+        unplug();
     }
     const double pauseMs =
         std::chrono::duration<double, std::milli>(bridge->timing().endAccessPause).count();
@@ -274,10 +427,20 @@ int main(int argc, char** argv) {
     // the keyboard's clock (median and best).
     std::printf("%-34s %8s %10s %9s %11s %11s\n", "  ratio, other readings", "", "", "best run",
                 "kbd median", "kbd best");
-    std::printf("%-34s %8s %10s %9.3f %11.3f %11.3f\n", "  attach", "", "", minOf(attachRatio),
-                medianOf(attachKbdRatio), minOf(attachKbdRatio));
-    std::printf("%-34s %8s %10s %9.3f %11.3f %11.3f\n", "  Apply", "", "", minOf(applyRatio),
-                medianOf(applyKbdRatio), minOf(applyKbdRatio));
+    if (link.keyboardClock) {
+        std::printf("%-34s %8s %10s %9.3f %11.3f %11.3f\n", "  attach", "", "", minOf(attachRatio),
+                    medianOf(attachKbdRatio), minOf(attachKbdRatio));
+        std::printf("%-34s %8s %10s %9.3f %11.3f %11.3f\n", "  Apply", "", "", minOf(applyRatio),
+                    medianOf(applyKbdRatio), minOf(applyKbdRatio));
+    } else {
+        std::printf("%-34s %8s %10s %9.3f %11s %11s\n", "  attach", "", "", minOf(attachRatio), "-",
+                    "-");
+        std::printf("%-34s %8s %10s %9.3f %11s %11s\n", "  Apply", "", "", minOf(applyRatio), "-",
+                    "-");
+    }
+    const double rewriteAttach = medianOf(rewriteAttachMs);
+    std::printf("%-34s %8d %10.2f %24.3f\n", "attach, cache rewritten (reference)", attachPackets,
+                rewriteAttach, rewriteAttach / (attachPackets * latencyMs));
     std::printf("%-34s %8d %10.2f %24.3f\n", "bare transactions (reference)", attachPackets,
                 bare, bare / (attachPackets * latencyMs));
     std::printf("%-34s %8s %10.2f\n", "profile cache rewrite (reference)", "-", cache);

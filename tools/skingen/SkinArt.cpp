@@ -1187,7 +1187,10 @@ QImage renderMask(const WindowSkin& w) {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     p.drawPath(rounded(QRectF(QPointF(0, 0), QSizeF(w.size)), w.cornerRadius));
-    return img;
+    p.end();
+    // Stored with one bit a pixel: the window reads its mask at every start, and a two-colour
+    // picture of the full window loads many times faster than a 24-bit one.
+    return img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,31 +16,21 @@
 
 namespace tavrix {
 
-QRegion maskRegionFromImage(const QImage& mask) {
-    if (mask.isNull()) return {};
-    const QImage image = mask.convertToFormat(QImage::Format_RGB32);
-    // One rectangle per run of inside pixels, row by row: already in the banded order a region
-    // is built from, so the region is made in one step instead of by thousands of unions.
-    // A row whose runs are those of the row above only makes that band taller: every repaint
-    // of the window is clipped to this region, and a band per distinct row (a few dozen for a
-    // rounded outline) costs far less there than a band per pixel row.
-    // The size is read once: a call per pixel was most of the work for a full-window mask.
-    const int width = image.width();
-    const int height = image.height();
+namespace {
+
+// Builds the window shape from the inside runs of each row, found by `runsOf(y, runs)`.
+// One rectangle per run of inside pixels, row by row: already in the banded order a region is
+// built from, so the region is made in one step instead of by thousands of unions. A row whose
+// runs are those of the row above only makes that band taller: every repaint of the window is
+// clipped to this region, and a band per distinct row (a few dozen for a rounded outline) costs
+// far less there than a band per pixel row.
+template <typename RunsOf>
+QRegion bandedRegion(int height, RunsOf runsOf) {
     std::vector<QRect> runs;
     std::size_t bandStart = 0; // the first rectangle of the last band
     for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         const std::size_t rowStart = runs.size();
-        int x = 0;
-        while (x < width) {
-            while (x < width && (line[x] & 0xFFFFFF) == 0xFFFFFF)
-                ++x;
-            const int start = x;
-            while (x < width && (line[x] & 0xFFFFFF) != 0xFFFFFF)
-                ++x;
-            if (x > start) runs.emplace_back(start, y, x - start, 1);
-        }
+        runsOf(y, runs);
         const std::size_t rowLength = runs.size() - rowStart;
         const bool sameAsBand =
             rowLength > 0 && rowStart - bandStart == rowLength &&
@@ -63,11 +53,114 @@ QRegion maskRegionFromImage(const QImage& mask) {
     return region;
 }
 
+// Appends the runs of row `y` where `inside(x)` holds.
+template <typename Inside>
+void appendRuns(int y, int width, Inside inside, std::vector<QRect>& runs) {
+    int x = 0;
+    while (x < width) {
+        while (x < width && !inside(x))
+            ++x;
+        const int start = x;
+        while (x < width && inside(x))
+            ++x;
+        if (x > start) runs.emplace_back(start, y, x - start, 1);
+    }
+}
+
+bool isPureWhite(QRgb colour) {
+    return (colour & 0xFFFFFF) == 0xFFFFFF;
+}
+
+// A two-colour mask (the form the skin is drawn in) is scanned in place, a byte at a time
+// where eight pixels agree: converting a full-window picture to 32 bits first cost more than
+// the whole scan.
+QRegion monoMaskRegion(const QImage& image) {
+    const QList<QRgb> table = image.colorTable();
+    const bool insideOf[2] = {table.size() > 0 && !isPureWhite(table[0]),
+                              table.size() > 1 && !isPureWhite(table[1])};
+    const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
+    const int width = image.width();
+    return bandedRegion(image.height(), [&](int y, std::vector<QRect>& runs) {
+        const uchar* line = image.constScanLine(y);
+        auto bit = [&](int x) {
+            const int shift = lsbFirst ? (x & 7) : 7 - (x & 7);
+            return (line[x >> 3] >> shift) & 1;
+        };
+        int x = 0;
+        while (x < width) {
+            // Whole bytes of one colour are skipped eight pixels at a time.
+            if ((x & 7) == 0 && x + 8 <= width && (line[x >> 3] == 0x00 || line[x >> 3] == 0xFF)) {
+                const uchar byte = line[x >> 3];
+                const bool inside = insideOf[byte & 1];
+                int end = x + 8;
+                while (end + 8 <= width && line[end >> 3] == byte)
+                    end += 8;
+                while (end < width && insideOf[bit(end)] == inside)
+                    ++end;
+                if (inside) {
+                    if (!runs.empty() && runs.back().top() == y && runs.back().right() == x - 1)
+                        runs.back().setRight(end - 1);
+                    else
+                        runs.emplace_back(x, y, end - x, 1);
+                }
+                x = end;
+                continue;
+            }
+            const bool inside = insideOf[bit(x)];
+            if (inside) {
+                if (!runs.empty() && runs.back().top() == y && runs.back().right() == x - 1)
+                    runs.back().setRight(x);
+                else
+                    runs.emplace_back(x, y, 1, 1);
+            }
+            ++x;
+        }
+    });
+}
+
+} // namespace
+
+QRegion maskRegionFromImage(const QImage& mask) {
+    if (mask.isNull()) return {};
+    // Every pixel that is not pure white is inside the window.
+    if (mask.format() == QImage::Format_Mono || mask.format() == QImage::Format_MonoLSB)
+        return monoMaskRegion(mask);
+    const QImage image = mask.convertToFormat(QImage::Format_RGB32);
+    // The size is read once: a call per pixel was most of the work for a full-window mask.
+    const int width = image.width();
+    return bandedRegion(image.height(), [&](int y, std::vector<QRect>& runs) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        appendRuns(y, width, [line](int x) { return !isPureWhite(line[x]); }, runs);
+    });
+}
+
+namespace {
+
+// The format a picture's first bytes name, for the formats skins are drawn in; empty for any
+// other. A named format spares the reader from asking every installed decoder first, which
+// also loads each one into the process.
+QByteArray formatFromMagic(QIODevice& file) {
+    struct Magic {
+        QByteArrayView head;
+        const char* format;
+    };
+    static constexpr Magic kMagic[] = {
+        {"BM", "bmp"}, {"\xFF\xD8\xFF", "jpeg"}, {"\x89PNG", "png"}};
+    const QByteArray head = file.peek(4);
+    for (const Magic& m : kMagic)
+        if (head.startsWith(m.head)) return m.format;
+    return {};
+}
+
+} // namespace
+
 QImage loadSkinImage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    // Decided by the content, never by the file's name.
+    const QByteArray format = formatFromMagic(file);
+    QImageReader reader(&file, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
     return reader.read();
 }
 

@@ -28,6 +28,12 @@ extern "C" void onStopSignal(int) {
 
 constexpr int kClientSendTimeoutMs = 1000;
 constexpr auto kSpinWindow = std::chrono::microseconds(150);
+// A packet that changes the keyboard's memory is saved to the state file once the keyboard
+// has had no such packet for kSaveQuiet and no reply is waiting, and at the latest kSaveAtMost
+// after the first unsaved one. Saving each packet flushed the file to the disk between a
+// packet and its reply, which held every reply of a long write back by the disk's time.
+constexpr auto kSaveQuiet = std::chrono::milliseconds(50);
+constexpr auto kSaveAtMost = std::chrono::milliseconds(1000);
 
 // "0x0401" (hex) or "1025" (decimal); a leading zero does not mean octal here.
 std::optional<unsigned long> parseNumber(const std::string& text, unsigned long max) {
@@ -186,7 +192,13 @@ int VkbdServer::run() {
             fds.push_back({client.fd, POLLIN, 0});
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
-        if (!replies_.empty()) {
+        if (replies_.empty() && saveWaiting_) {
+            const auto left = std::max(Clock::duration::zero(), saveAt_ - Clock::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+            timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+            timeoutPtr = &timeout;
+        } else if (!replies_.empty()) {
             // The timer wakes late by up to ~150 us (slack and wake-up latency), which would
             // show as latency the keyboard was never asked for. So the wait ends early and
             // the last stretch is spent polling without blocking: the reply leaves within a
@@ -213,6 +225,7 @@ int VkbdServer::run() {
             if (fds[0].revents & POLLIN) acceptClient();
         }
         sendDue();
+        saveWhenQuiet();
         for (auto it = clients_.begin(); it != clients_.end();) {
             if (it->closing) {
                 ::close(it->fd);
@@ -222,6 +235,8 @@ int VkbdServer::run() {
             }
         }
     }
+    // Whatever changed since the last save is not lost by a stop.
+    saveIfChanged();
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     return 0;
 }
@@ -278,7 +293,7 @@ void VkbdServer::handle(Client& client, const Message& message) {
     case MsgType::Write: {
         auto iface = ifaceAt(4);
         reply(iface ? write(*iface, message.body, 5) : 0);
-        saveIfChanged();
+        saveSoon();
         break;
     }
     case MsgType::Control: {
@@ -364,7 +379,23 @@ void VkbdServer::presenceChanged() {
     broadcast(MsgType::Presence, body);
 }
 
+void VkbdServer::saveSoon() {
+    const auto now = Clock::now();
+    if (!saveWaiting_) {
+        saveWaiting_ = true;
+        saveLatest_ = now + kSaveAtMost;
+    }
+    saveAt_ = std::min(now + kSaveQuiet, saveLatest_);
+}
+
+void VkbdServer::saveWhenQuiet() {
+    if (!saveWaiting_) return;
+    const auto now = Clock::now();
+    if (now >= saveLatest_ || (replies_.empty() && now >= saveAt_)) saveIfChanged();
+}
+
 void VkbdServer::saveIfChanged() {
+    saveWaiting_ = false;
     std::vector<std::uint8_t> state = keyboard_.saveState();
     if (state == savedState_) return;
     std::string error;

@@ -3,7 +3,8 @@
 // One thread, one ppoll loop: device connections of the service library, short control
 // connections, and the replies that wait out the keyboard's latency. The model never sleeps;
 // a reply is queued with its due time and sent when that time comes, so a long latency does
-// not hold up control commands or other clients.
+// not hold up control commands or other clients. Packets that change the memory are saved to
+// the state file once the keyboard is quiet (and at a stop); control commands save at once.
 #pragma once
 
 #include "usbrelay/VkbdWire.h"
@@ -57,6 +58,9 @@ private:
     void sendDue();
     void broadcast(vkbdwire::MsgType type, const std::vector<std::uint8_t>& body);
     void presenceChanged();
+    // A packet changed the memory: save it once the keyboard is quiet (see kSaveQuiet).
+    void saveSoon();
+    void saveWhenQuiet();
     void saveIfChanged();
     int pollTimeoutNs() const;
 
@@ -68,6 +72,9 @@ private:
     std::deque<PendingReply> replies_;
     std::vector<std::uint8_t> savedState_;
     bool saveFailed_ = false;
+    bool saveWaiting_ = false;
+    Clock::time_point saveAt_;
+    Clock::time_point saveLatest_;
     bool lastPlugged_ = true;
 };
 

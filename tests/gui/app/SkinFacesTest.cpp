@@ -1,6 +1,7 @@
 // The main window's skin pictures: decoded once, the faces nobody looks at yet not decoded at
 // all, and a broken picture still stopping the start whether it is needed now or later.
 #include "app/CTavrixDlg.h"
+#include "app/EarlySkinDecode.h"
 #include "app/MainWindowIds.h"
 #include "app/SkinPictureSet.h"
 #include "keys/widgets/KeyButtonsView.h"
@@ -80,6 +81,7 @@ class SkinFacesTest : public QObject {
 private slots:
     void pictureSetDecodesOnceAndForgets();
     void queuedPicturesComeOutWhateverTheOrderTheyAreAskedIn();
+    void picturesDecodedBeforeTheWindowAreTakenOver();
     void aBrokenPictureStopsTheStart_data();
     void aBrokenPictureStopsTheStart();
     void disabledAndChosenFacesAreCutWhenFirstShown();
@@ -133,6 +135,38 @@ void SkinFacesTest::queuedPicturesComeOutWhateverTheOrderTheyAreAskedIn() {
         QCOMPARE(set.image(QStringLiteral("main_color1.jpg")),
                  loadSkinImage(builtSkin(QStringLiteral("main_color1.jpg"))));
     }
+}
+
+void SkinFacesTest::picturesDecodedBeforeTheWindowAreTakenOver() {
+    // A skin folder of our own, so a picture can vanish once its early decode has been made.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString layout = dir.filePath(QStringLiteral("Main.ini"));
+    QVERIFY(QFile::copy(builtSkin(QStringLiteral("Main.ini")), layout));
+    const QStringList names = CTavrixDlg::firstPictures(layout);
+    // The layout's background and mask first, then the arrow sheet, each once.
+    QCOMPARE(names, (QStringList{QStringLiteral("main_normal.jpg"),
+                                 QStringLiteral("main_mask.bmp"), QStringLiteral("Arrow.jpg")}));
+    for (const QString& name : names)
+        QVERIFY(QFile::copy(builtSkin(name), dir.filePath(name)));
+
+    const EarlySkinDecode early(dir.path(), names);
+    SkinPictureSet set(dir.path() + QLatin1Char('/'));
+    early.handTo(set);
+    for (const QString& name : names)
+        QVERIFY(set.holds(name));
+    // The decodes run in order: once the last is handed over, every one is done. What the set
+    // hands over after that can only be the early decode: the files are gone.
+    QVERIFY(!set.image(names.last()).isNull());
+    for (const QString& name : names)
+        QVERIFY(QFile::remove(dir.filePath(name)));
+    for (const QString& name : names)
+        QCOMPARE(set.image(name), loadSkinImage(builtSkin(name)));
+
+    // A set reading another folder decodes its own pictures.
+    SkinPictureSet other(QStringLiteral(TAVRIX_BINARY_DIR) + QStringLiteral("/bin/Skins"));
+    early.handTo(other);
+    QVERIFY(!other.holds(names.first()));
 }
 
 void SkinFacesTest::aBrokenPictureStopsTheStart_data() {

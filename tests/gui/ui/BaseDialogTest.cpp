@@ -55,8 +55,11 @@ private slots:
     void maskKeepsEveryPixelThatIsNotPureWhite();
     void maskOfAllWhiteIsEmpty();
     void maskRowsAlikeShareOneBand();
+    void twoColourMaskGivesTheSameShape_data();
+    void twoColourMaskGivesTheSameShape();
     void layoutNamesBackgroundAndMask();
     void missingMaskKeyUsesTheBackgroundAsMask();
+    void pictureDecodedByContentNotByName_data();
     void pictureDecodedByContentNotByName();
     void missingOrBrokenPictureFails_data();
     void missingOrBrokenPictureFails();
@@ -105,6 +108,50 @@ void BaseDialogTest::maskRowsAlikeShareOneBand() {
     QCOMPARE(QList<QRect>(region.begin(), region.end()), expected);
 }
 
+void BaseDialogTest::twoColourMaskGivesTheSameShape_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<bool>("blackFirst");
+    // Widths around the byte boundaries, both bit orders and both orders of the colour table.
+    for (const int width : {1, 7, 8, 9, 16, 23, 67})
+        for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB})
+            for (const bool blackFirst : {false, true})
+                QTest::addRow("w%d %s %s", width, format == QImage::Format_Mono ? "msb" : "lsb",
+                              blackFirst ? "black first" : "white first")
+                    << width << format << blackFirst;
+}
+
+void BaseDialogTest::twoColourMaskGivesTheSameShape() {
+    QFETCH(int, width);
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, blackFirst);
+    // Long runs (whole bytes), single pixels and rows repeating the one above.
+    QImage colour(width, 9, QImage::Format_RGB32);
+    colour.fill(Qt::white);
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = y == 0   ? x % 3 == 0
+                                : y < 4  ? x >= 2 && x < width - 1
+                                : y == 5 ? (x / 9) % 2 == 1
+                                : y == 8 ? false
+                                         : x != y;
+            if (inside) colour.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    QImage mono(width, colour.height(), format);
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    mono.setColorTable(blackFirst ? QList<QRgb>{black, white} : QList<QRgb>{white, black});
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool isBlack = (colour.pixel(x, y) & 0xFFFFFF) == 0;
+            mono.setPixel(x, y, isBlack == blackFirst ? 0 : 1);
+        }
+
+    const QRegion expected = maskRegionFromImage(colour);
+    const QRegion region = maskRegionFromImage(mono);
+    QCOMPARE(QList<QRect>(region.begin(), region.end()),
+             QList<QRect>(expected.begin(), expected.end()));
+}
+
 void BaseDialogTest::layoutNamesBackgroundAndMask() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -139,14 +186,32 @@ void BaseDialogTest::missingMaskKeyUsesTheBackgroundAsMask() {
     QCOMPARE(pixelCount(dialog.windowShape()), 12 * 8 - 2);
 }
 
+void BaseDialogTest::pictureDecodedByContentNotByName_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("name");
+    // Bytes of one format under another's name, as a hand-edited skin might have; PPM has no
+    // magic the loader knows, so every decoder is asked.
+    QTest::newRow("PNG named .jpg") << QByteArray("PNG") << QStringLiteral("main.jpg");
+    QTest::newRow("BMP named .png") << QByteArray("BMP") << QStringLiteral("main.png");
+    QTest::newRow("JPEG named .bmp") << QByteArray("JPG") << QStringLiteral("main.bmp");
+    QTest::newRow("PPM named .jpg") << QByteArray("PPM") << QStringLiteral("main.jpg");
+}
+
 void BaseDialogTest::pictureDecodedByContentNotByName() {
+    QFETCH(QByteArray, format);
+    QFETCH(QString, name);
     QTemporaryDir dir;
-    // PNG bytes under a JPEG name, as a hand-edited skin might have.
-    QVERIFY(backgroundPicture().save(dir.filePath("main.jpg"), "PNG"));
-    writeFile(dir.filePath("Main.ini"), "[SCREEN]\nMain=main.jpg\n");
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(QColor(200, 10, 10));
+    QVERIFY(picture.save(dir.filePath(name), format.constData(), 100));
+    writeFile(dir.filePath("Main.ini"), "[SCREEN]\nMain=" + name.toLatin1() + "\n");
     CBaseDialog dialog(dir.filePath("Main.ini"));
     QVERIFY(dialog.initSkin());
-    QCOMPARE(dialog.backgroundPicture().toImage().pixelColor(3, 2), QColor(200, 10, 10));
+    QCOMPARE(dialog.size(), QSize(12, 8));
+    const QColor colour = dialog.backgroundPicture().toImage().pixelColor(3, 2);
+    // JPEG is lossy: near the colour is enough.
+    QVERIFY2(qAbs(colour.red() - 200) < 8 && colour.green() < 18 && colour.blue() < 18,
+             qPrintable(colour.name()));
 }
 
 void BaseDialogTest::missingOrBrokenPictureFails_data() {

@@ -17,9 +17,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 
 namespace tavrix {
 namespace {
@@ -339,6 +341,74 @@ TEST_F(ProfileRoundTrip, ReloadFillsTheStoreFromTheKeyboardOrFallsBackToTheDefau
         EXPECT_EQ(reloaded->content.textTotal, 0u);
     }
     library.plug();
+}
+
+// The cache is rewritten (a new file renamed over the old one) unless it already holds exactly
+// what the keyboard gives; either way it ends up holding that, and the store is loaded from it.
+TEST_F(ProfileRoundTrip, ReloadRewritesTheCacheOnlyWhenItDiffersFromTheKeyboard) {
+    storeTwoMacros();
+    assign(1, kA, AssignmentKind::Disabled, 0);
+    const KeyboardInfo keyboard = info();
+    ASSERT_EQ(sendToKeyboard(*store, true, *bridge, keyboard, defaults, prompts, texts), 1);
+    const fs::path dump = folder.file("dump.fwc");
+    ASSERT_EQ(dumpKeyboardToFile(*bridge, keyboard.activeProfile, defaults, dump.string(), texts),
+              1);
+    const std::vector<std::uint8_t> dumped = readBytes(dump);
+    ASSERT_GT(dumped.size(), kProfileFileHeaderSize);
+
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> cache; // from the dump
+        bool rewritten;
+    };
+    const std::vector<Case> cases = {
+        {"the same bytes", [](auto bytes) { return bytes; }, false},
+        {"one byte changed",
+         [](auto bytes) {
+             bytes[bytes.size() / 2] ^= 0x01;
+             return bytes;
+         },
+         true},
+        {"one byte more",
+         [](auto bytes) {
+             bytes.push_back(0);
+             return bytes;
+         },
+         true},
+        {"the last byte missing",
+         [](auto bytes) {
+             bytes.pop_back();
+             return bytes;
+         },
+         true},
+        {"empty", [](auto) { return std::vector<std::uint8_t>{}; }, true},
+    };
+    const fs::path cache = folder.file("$Profile0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const std::vector<std::uint8_t> bytes = c.cache(dumped);
+            std::ofstream out(cache, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(cache.c_str(), &before), 0);
+
+        auto reloaded = std::make_unique<ProfileStore>();
+        initStore(*reloaded);
+        EXPECT_EQ(reloadFromKeyboard(*reloaded, *bridge, keyboard.activeProfile, defaults,
+                                     cache.string(), texts),
+                  1);
+        EXPECT_EQ(reloaded->content.macros.size(), 2u);
+        EXPECT_EQ(reloaded->content.header.tables[1][kA].kind, AssignmentKind::Disabled);
+        EXPECT_EQ(readBytes(cache), dumped);
+        struct stat after {};
+        ASSERT_EQ(::stat(cache.c_str(), &after), 0);
+        // The rewrite renames a new file over the old one, which still existed when the new
+        // one was made, so a rewritten cache is another inode.
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+    }
 }
 
 TEST_F(ProfileRoundTrip, BackupOfTheKeyboardRestoresTheSameMemoryAfterAReset) {

@@ -4,6 +4,8 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,6 +42,43 @@ TEST(AtomicFile, AFailedWriteOrRenameLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(entriesIn(folder.path()), 1u);
     }
     EXPECT_FALSE(writeFileAtomically(folder.file("missing/x.ini"), "x"));
+}
+
+TEST(AtomicFile, AFileThatAlreadyHoldsTheBytesIsLeftAsItIs) {
+    // The replaced file gets a new inode; one left alone keeps its own.
+    const std::string big(10000, 'k');
+    struct Case {
+        const char* what;
+        std::string old, wanted;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"the same bytes", "same text", "same text", false},
+        {"both empty", "", "", false},
+        {"the same size, other bytes", "same text", "sane text", true},
+        {"longer", "same", "same text", true},
+        {"shorter", "same text", "same", true},
+        {"past the first chunk, last byte differs", big, big.substr(0, 9999) + "x", true},
+        {"past the first chunk, the same", big, big, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder folder;
+        const fs::path file = folder.write("a.fwc", c.old);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        // A seam whose rename fails: any attempt to replace the file would report failure.
+        testsupport::FailingWriteSeam seam;
+        seam.failRename = true;
+        EXPECT_EQ(writeFileAtomically(file, c.wanted, &seam), !c.rewritten);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (!c.rewritten) continue;
+        ASSERT_TRUE(writeFileAtomically(file, c.wanted));
+        EXPECT_EQ(testsupport::TempFolder::read(file), c.wanted);
+        EXPECT_EQ(entriesIn(folder.path()), 1u);
+    }
 }
 
 TEST(AtomicFile, ReadersKeepTheirSizeLimits) {

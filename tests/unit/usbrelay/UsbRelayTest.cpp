@@ -6,6 +6,7 @@
 #include "tests/support/TempFolder.h"
 #include "usbrelay/VkbdWire.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,6 +65,7 @@ struct Seen {
     std::uint32_t count;
     std::vector<std::uint8_t> data;   // through the record's data reference
     std::vector<std::uint8_t> report; // through the report record's data reference
+    std::thread::id thread = std::this_thread::get_id();
 };
 
 std::mutex gSeenMutex;
@@ -85,6 +87,20 @@ int recordEvent(const UsbRelayEventRecord* event) {
 }
 
 int otherCallback(const UsbRelayEventRecord*) {
+    return 1;
+}
+
+// Records like recordEvent; a presence event then keeps its thread until a data event has
+// been seen (at most 300 ms), so data delivered beside it would show up first.
+int recordHoldingPresence(const UsbRelayEventRecord* event) {
+    recordEvent(event);
+    if (event->kind == UsbRelayEventPresence) {
+        std::unique_lock lock(gSeenMutex);
+        gSeenChanged.wait_for(lock, 300ms, [] {
+            return std::any_of(gSeen.begin(), gSeen.end(),
+                               [](const Seen& s) { return s.kind == UsbRelayEventData; });
+        });
+    }
     return 1;
 }
 
@@ -410,6 +426,60 @@ TEST_F(UsbRelayTest, UnplugAndAVanishedKeyboardLookLikeARealUnplug) {
     EXPECT_EQ(seen[3].count, 1u);
     EXPECT_EQ(RequestGetDeviceCount(kControl.data(), nullptr, 0, keyOf(kControl, nullptr, 0), 0),
               1);
+}
+
+TEST_F(UsbRelayTest, TheCountIsWhatTavrixVkbdLastPushedWithoutAskingIt) {
+    startFake(); // the attach answer says 1
+    std::uint32_t unit = 0;
+    ASSERT_EQ(RequestAsyncRead(kControl.data(), &recordEvent, kCtrlTag,
+                               keyOf(kControl, &recordEvent, kCtrlTag), &unit),
+              1);
+    auto count = [] {
+        return RequestGetDeviceCount(kControl.data(), nullptr, 0, keyOf(kControl, nullptr, 0), 0);
+    };
+    fake_->setPresent(0); // what the fake would answer if it were asked
+    EXPECT_EQ(count(), 1);
+    fake_->push(MsgType::Presence, {0, 0, 0, 0});
+    ASSERT_EQ(waitForEvents(1).size(), 1u);
+    EXPECT_EQ(count(), 0);
+    fake_->push(MsgType::Presence, {1, 0, 0, 0});
+    ASSERT_EQ(waitForEvents(2).size(), 2u);
+    EXPECT_EQ(count(), 1);
+    for (const Message& m : fake_->received())
+        EXPECT_NE(m.type, MsgType::Count);
+}
+
+TEST_F(UsbRelayTest, AReplySkipsTheDispatcherButNeverOvertakesAnEarlierControlEvent) {
+    startFake();
+    std::uint32_t control = 0, consumer = 0;
+    ASSERT_EQ(RequestAsyncRead(kControl.data(), &recordHoldingPresence, kCtrlTag,
+                               keyOf(kControl, &recordHoldingPresence, kCtrlTag), &control),
+              1);
+    // An unplug, then a reply right behind it: the reply waits until the unplug was handled.
+    fake_->push(MsgType::Presence, {0, 0, 0, 0});
+    fake_->push(MsgType::Data, {0, 0x04, 0x00, 0x00, 0x01});
+    auto seen = waitForEvents(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, static_cast<std::uint32_t>(UsbRelayEventPresence));
+    EXPECT_EQ(seen[1].kind, static_cast<std::uint32_t>(UsbRelayEventData));
+    EXPECT_EQ(seen[1].data, (std::vector<std::uint8_t>{0x04, 0x00, 0x00, 0x01}));
+
+    // With nothing queued, a reply is handed over by the thread that read it, not by the
+    // dispatcher that brings the keyboard's codes.
+    ASSERT_EQ(RequestAsyncRead(kConsumer.data(), &recordEvent, kConsTag,
+                               keyOf(kConsumer, &recordEvent, kConsTag), &consumer),
+              1);
+    fake_->push(MsgType::Data, {1, 0x01, 0x04});
+    seen = waitForEvents(3);
+    ASSERT_EQ(seen.size(), 3u);
+    fake_->push(MsgType::Data, {0, 0x04, 0x00, 0x00, 0x02});
+    seen = waitForEvents(4);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].tag, kConsTag);
+    EXPECT_EQ(seen[3].tag, kCtrlTag);
+    EXPECT_EQ(seen[3].data, (std::vector<std::uint8_t>{0x04, 0x00, 0x00, 0x02}));
+    EXPECT_EQ(seen[1].thread, seen[2].thread) << "the queued reply came through the dispatcher";
+    EXPECT_NE(seen[3].thread, seen[2].thread);
 }
 
 TEST_F(UsbRelayTest, NoVirtualKeyboardRunningMeansNoKeyboard) {

@@ -5,6 +5,7 @@
 #include "tests/support/TempFolder.h"
 #include "usbrelay/VkbdWire.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -137,6 +138,9 @@ TEST_F(VkbdServerTest, AWriteIsAnsweredAfterItsResultAndSurvivesARestart) {
         reply = device.nextPushed();
         ASSERT_TRUE(reply && reply->type == MsgType::Data);
         EXPECT_EQ(reply->body[1 + 7], 0) << "status";
+        // Saved while the server runs, once the keyboard has been quiet for a moment.
+        for (int i = 0; i < 500 && !fs::exists(state_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(fs::exists(state_));
     }
     // Nothing but the state file is left in its folder (no temporary files).
