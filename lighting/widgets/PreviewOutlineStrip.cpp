@@ -194,22 +194,28 @@ void PreviewOutlineStrip::paintEvent(QPaintEvent* event) {
 
 void PreviewOutlineStrip::paintLines(QPainter& painter, const QRect& dirty) {
     // The painter is clipped to the rings and open gaps asked for; every column of the lines
-    // image holds what those show there, so drawing whole lines paints exactly them.
+    // image holds what those show there, so drawing whole lines paints exactly them. The image
+    // is written through one pointer taken here: the painter keeps no copy of it.
+    uchar* const linesBits = lines_.bits();
+    const qsizetype linesStride = lines_.bytesPerLine();
     for (int top = dirty.top(); top <= dirty.bottom(); top += linesPerDraw_) {
         const int lines = std::min(linesPerDraw_, dirty.bottom() + 1 - top);
-        const int bottom = top + lines - 1;
+        const QRect drawn(dirty.left(), top, dirty.width(), lines);
         for (const Joint& gap : gaps_) {
-            if (!open(gap) || gap.rect.top() > bottom || gap.rect.bottom() < top) continue;
-            for (int y = std::max(top, gap.rect.top()); y <= std::min(bottom, gap.rect.bottom());
-                 ++y) {
-                const auto* from =
-                    reinterpret_cast<const QRgb*>(gap.picture.constScanLine(y - gap.rect.top()));
-                auto* to = reinterpret_cast<QRgb*>(lines_.scanLine(y - top)) + gap.rect.left();
-                std::copy(from, from + gap.rect.width(), to);
+            if (!open(gap) || !drawn.intersects(gap.rect)) continue;
+            const QRect part = drawn & gap.rect;
+            const uchar* from = gap.picture.constBits() +
+                                (part.top() - gap.rect.top()) * gap.picture.bytesPerLine();
+            uchar* to = linesBits + (part.top() - top) * linesStride +
+                        gap.rect.left() * qsizetype(sizeof(QRgb));
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                std::copy_n(reinterpret_cast<const QRgb*>(from), gap.rect.width(),
+                            reinterpret_cast<QRgb*>(to));
+                from += gap.picture.bytesPerLine();
+                to += linesStride;
             }
         }
-        painter.drawImage(QPoint(dirty.left(), top), lines_,
-                          QRect(dirty.left(), 0, dirty.width(), lines));
+        painter.drawImage(drawn.topLeft(), lines_, QRect(dirty.left(), 0, dirty.width(), lines));
     }
 }
 
