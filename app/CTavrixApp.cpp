@@ -220,8 +220,10 @@ int CTavrixApp::run(int argc, char** argv) {
     // What the decoders and the layout let go of goes back to the system.
     platform::returnFreeMemory();
 
+    // Other programs look for the named events; this one never waits on them, so making them
+    // (several milliseconds of file-system calls) does not hold up the tray icon and window.
     platform::NamedEvents events;
-    events.create(kNamedEventTotal);
+    events.createInBackground(kNamedEventTotal);
     window.setSingleInstanceObjects(&lock, &events);
 
     channel.setHandler([&window](platform::InstanceRequest request,

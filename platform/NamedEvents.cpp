@@ -25,16 +25,31 @@ std::string NamedEvents::semaphoreName(int n) const {
 
 int NamedEvents::create(int howMany) {
     close();
+    open(howMany);
+    return count();
+}
+
+void NamedEvents::createInBackground(int howMany) {
+    close();
+    creator_ = std::thread([this, howMany] { open(howMany); });
+}
+
+int NamedEvents::waitCreated() {
+    if (creator_.joinable()) creator_.join();
+    return count();
+}
+
+void NamedEvents::open(int howMany) {
     for (int n = 1; n <= howMany; ++n) {
         const std::string name = semaphoreName(n);
         sem_t* sem = ::sem_open(name.c_str(), O_CREAT, 0600, 0u);
         if (sem == SEM_FAILED) continue;
         handles_.emplace_back(name, sem);
     }
-    return count();
 }
 
 void NamedEvents::close() {
+    waitCreated();
     for (auto& [name, handle] : handles_) {
         ::sem_close(static_cast<sem_t*>(handle));
         ::sem_unlink(name.c_str());

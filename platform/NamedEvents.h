@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrix::platform {
@@ -27,12 +28,21 @@ public:
     // Creates events 1..count; returns how many could be made (the rest are skipped quietly:
     // the program itself never waits on them).
     int create(int howMany = kNamedEventCount);
-    // Closes and unlinks every event this object made.
+    // The same on a thread of its own. Making 210 semaphores costs start-up several
+    // milliseconds of file-system calls, and nothing in the program waits on them.
+    void createInBackground(int howMany = kNamedEventCount);
+    // Waits until a creation in the background has finished; returns count().
+    int waitCreated();
+    // Closes and unlinks every event this object made (after waiting for the background).
     void close();
+    // How many were made; read it after create(), waitCreated() or close().
     int count() const { return static_cast<int>(handles_.size()); }
 
 private:
+    void open(int howMany);
+
     std::string prefix_;
+    std::thread creator_;
     std::vector<std::pair<std::string, void*>> handles_;
 };
 

@@ -60,5 +60,22 @@ TEST(NamedEvents, DestructorUnlinksToo) {
     EXPECT_FALSE(semaphoreExists(prefix + "01"));
 }
 
+TEST(NamedEvents, MadeInTheBackgroundTheyExistOnceWaitedForAndNoneOutlivesAnEarlyClose) {
+    const std::string prefix = "/TavrixTest_" + std::to_string(::getpid()) + "_Bg_";
+    NamedEvents events(prefix);
+    events.createInBackground();
+    ASSERT_EQ(events.waitCreated(), kNamedEventCount);
+    for (int n : {1, 210})
+        EXPECT_TRUE(semaphoreExists(events.semaphoreName(n))) << n;
+
+    // Closed while the thread may still be making them: the close waits for it, so not one
+    // name is left behind for the next run to find.
+    events.createInBackground();
+    events.close();
+    EXPECT_EQ(events.count(), 0);
+    for (int n = 1; n <= kNamedEventCount; ++n)
+        ASSERT_FALSE(semaphoreExists(events.semaphoreName(n))) << n;
+}
+
 } // namespace
 } // namespace tavrix::platform
