@@ -254,7 +254,7 @@ bool CTavrixDlg::initDialog(QString& error) {
         brandLinks_[i] = QString::fromStdString(
             settings_.value(kLinkSection, kBrandLinks[i].settingKey, kBrandLinks[i].address));
 
-    const QPixmap icon(paths_.skinFolder + QStringLiteral("tray_%1.png").arg(kIconNoKeyboard));
+    const QIcon icon = trayIconPicture(kIconNoKeyboard);
     if (!icon.isNull()) setWindowIcon(icon);
     setWindowTitle(text("MAIN_CAPTION"));
     setApplyEnabled(false);
@@ -487,8 +487,14 @@ void CTavrixDlg::setTrayIcon(int mode, int icon) {
     shownIcon_ = wanted;
     qCInfo(lcApp, "tray icon %d", wanted);
     if (tray_)
-        tray_->setIcon(QIcon(paths_.skinFolder + QStringLiteral("tray_%1.png").arg(wanted)));
+        tray_->setIcon(trayIconPicture(wanted));
     emit trayIconChanged(wanted);
+}
+
+QIcon CTavrixDlg::trayIconPicture(int id) const {
+    // Read by its content like every skin picture, so no other decoder is loaded for it.
+    const QImage picture = loadSkinPicture(QStringLiteral("tray_%1.png").arg(id));
+    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
 }
 
 void CTavrixDlg::onTrayActivated(int reason) {

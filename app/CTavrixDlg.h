@@ -189,6 +189,7 @@ private:
     void onInit();
     void onKeyboardGone();
     void onTrayActivated(int reason);
+    QIcon trayIconPicture(int id) const;
     void showTrayMenu();
     void showMainMenu();
     void fillMenu(QMenu& menu, std::span<const MenuItem> items);

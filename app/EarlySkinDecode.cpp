@@ -3,6 +3,7 @@
 #include "app/SkinPictureSet.h"
 #include "ui/widgets/CBaseDialog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 
@@ -18,8 +19,13 @@ EarlySkinDecode::EarlySkinDecode(QString skinFolder, const QStringList& names)
     }
     // The list of picture decoders is read here, on the thread that makes the application
     // object next: the decoder thread then only uses the list, never builds it while the
-    // application object sets up the search paths it is built from.
-    QImageReader::supportedImageFormats();
+    // application object sets up the search paths it is built from. Any reader builds the
+    // list; one for a built-in format loads no decoder, where asking for every supported
+    // format would load each installed one into the process (and keep its memory).
+    QBuffer nothing;
+    QImageReader listBuilder(&nothing, "bmp");
+    listBuilder.setAutoDetectImageFormat(false);
+    listBuilder.canRead();
     decoder_ = std::thread([jobs = std::move(jobs)]() mutable {
         for (auto& [path, promise] : jobs)
             promise.set_value(loadSkinImage(path));

@@ -3,7 +3,6 @@
 #include "ui/widgets/CBaseDialog.h"
 
 #include <QDir>
-#include <QImageReader>
 
 namespace tavrix::app {
 
@@ -44,9 +43,7 @@ QString SkinPictureSet::pathOf(const QString& name) const {
 bool SkinPictureSet::check(std::span<const char* const> names, QString& error) const {
     for (const char* name : names) {
         const QString path = pathOf(QString::fromLatin1(name));
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        if (!reader.canRead() || !reader.size().isValid()) {
+        if (!skinImageSize(path).isValid()) {
             error = QStringLiteral("cannot load the skin picture %1").arg(path);
             return false;
         }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tavrix {
@@ -154,14 +155,33 @@ QByteArray formatFromMagic(QIODevice& file) {
 
 } // namespace
 
-QImage loadSkinImage(const QString& path) {
+namespace {
+
+// Hands `use` a reader for the picture at `path` that decodes it by its content.
+template <class Use>
+auto withSkinReader(const QString& path, Use use) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly)) return decltype(use(std::declval<QImageReader&>())){};
     // Decided by the content, never by the file's name.
     const QByteArray format = formatFromMagic(file);
     QImageReader reader(&file, format);
+    // A named format goes to its own decoder only: asking the others first would load every
+    // installed decoder into the process (for a built-in format, each one is asked).
+    reader.setAutoDetectImageFormat(format.isEmpty());
     reader.setDecideFormatFromContent(format.isEmpty());
-    return reader.read();
+    return use(reader);
+}
+
+} // namespace
+
+QImage loadSkinImage(const QString& path) {
+    return withSkinReader(path, [](QImageReader& reader) { return reader.read(); });
+}
+
+QSize skinImageSize(const QString& path) {
+    return withSkinReader(path, [](QImageReader& reader) {
+        return reader.canRead() ? reader.size() : QSize();
+    });
 }
 
 CBaseDialog::CBaseDialog(const QString& layoutPath, QWidget* parent)

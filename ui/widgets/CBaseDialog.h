@@ -21,6 +21,9 @@ QRegion maskRegionFromImage(const QImage& mask);
 // picture with the wrong extension still loads; a null image when it cannot be read or decoded.
 QImage loadSkinImage(const QString& path);
 
+// The size a skin picture's header gives, read the same way; invalid when it cannot be read.
+QSize skinImageSize(const QString& path);
+
 class CBaseDialog : public QDialog {
     Q_OBJECT
 public:

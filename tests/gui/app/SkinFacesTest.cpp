@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -70,6 +71,20 @@ QImage partUnder(const QString& picture, const CPngButton& b) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// The picture decoders (image format plugins) mapped into this process, by file name.
+QStringList mappedDecoders() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(maps unreadable)")};
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int at = line.indexOf("/imageformats/");
+        if (at < 0) continue;
+        const QString name = QString::fromLatin1(line.mid(at + 14));
+        if (!found.contains(name)) found << name;
+    }
+    return found;
+}
+
 QImage asRgb32(const QPixmap& p) {
     return p.toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -79,6 +94,7 @@ QImage asRgb32(const QPixmap& p) {
 class SkinFacesTest : public QObject {
     Q_OBJECT
 private slots:
+    void startingTheWindowLoadsOnlyTheDecodersItReads();
     void pictureSetDecodesOnceAndForgets();
     void queuedPicturesComeOutWhateverTheOrderTheyAreAskedIn();
     void picturesDecodedBeforeTheWindowAreTakenOver();
@@ -88,6 +104,20 @@ private slots:
     void hoverFacesComeWithThePointerAndGoWhenHidden();
     void switchModeMarksShowTheirPicturesBeforeAnyChosenFace();
 };
+
+void SkinFacesTest::startingTheWindowLoadsOnlyTheDecodersItReads() {
+    // Each decoder loaded stays mapped for the program's life; the skin is JPEG, BMP and PNG,
+    // and only JPEG needs a plugin. Run first, while this process has read no picture yet.
+    QCOMPARE(mappedDecoders(), QStringList());
+    const QString layout = builtSkin(QStringLiteral("Main.ini"));
+    const EarlySkinDecode early(QFileInfo(layout).absolutePath(), CTavrixDlg::firstPictures(layout));
+    Window w;
+    early.handTo(w.window->skinPictures());
+    QVERIFY(w.start());
+    QVERIFY(w.open());
+    QVERIFY(!w.window->windowIcon().isNull());
+    QCOMPARE(mappedDecoders(), QStringList{QStringLiteral("libqjpeg.so")});
+}
 
 void SkinFacesTest::pictureSetDecodesOnceAndForgets() {
     SkinPictureSet set(QStringLiteral(TAVRIX_BINARY_DIR) + QStringLiteral("/bin/Skins"));
