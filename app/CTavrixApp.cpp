@@ -8,7 +8,7 @@
 #include "app/MainWindowPreview.h"
 #include "app/DeviceSide.h"
 #include "app/FlipSetting.h"
-#include "app/FontDatabaseWarmUp.h"
+#include "app/ToolkitWarmUp.h"
 #include "app/LightingWiring.h"
 #include "app/UserColourWiring.h"
 #include "app/MainComposite.h"
@@ -140,8 +140,8 @@ int CTavrixApp::run(int argc, char** argv) {
     if (companion.isFile() && companion.isExecutable())
         platform::startProgram(paths.companionProgram);
 
-    // Only the copy that goes on reads the font list: a copy that handed over ends at once.
-    const FontDatabaseWarmUp fonts;
+    // Only the copy that goes on warms the toolkit up: a copy that handed over ends at once.
+    const ToolkitWarmUp warmUp;
     CTavrixDlg window(paths, texts, settings);
     window.setSingleInstanceObjects(&lock, nullptr);
     // The pictures decode on other threads while the keyboard side comes up.
