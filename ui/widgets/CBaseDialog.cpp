@@ -153,10 +153,6 @@ QByteArray formatFromMagic(QIODevice& file) {
     return {};
 }
 
-} // namespace
-
-namespace {
-
 // Hands `use` a reader for the picture at `path` that decodes it by its content.
 template <class Use>
 auto withSkinReader(const QString& path, Use use) {
