@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,34 +15,75 @@ namespace tavrix::platform {
 
 namespace {
 
-bool isPrivateFolder(const QByteArray& path) {
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+RuntimeFolder refuse(const QString& why) {
+    return {{},
+            why + QStringLiteral("; remove it, or set XDG_RUNTIME_DIR to a folder of your own")};
+}
+
+// $XDG_RUNTIME_DIR as the session manager made it: the user's and writable by nobody else.
+// Anything less is passed over for the folder in /tmp, which is checked strictly.
+QString sessionRuntimeFolder() {
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (xdg.isEmpty() || !xdg.startsWith('/')) return {};
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+    if (::stat(xdg.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        qCDebug(lcPlatform) << "XDG_RUNTIME_DIR" << xdg << "is not a folder of this user's";
+        return {};
+    }
+    return QFile::decodeName(xdg);
 }
 
 } // namespace
 
-QString runtimeFolder() {
-    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && xdg.startsWith('/')) {
-        struct stat st {};
-        if (::stat(xdg.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
-            return QFile::decodeName(xdg);
+RuntimeFolder privateFolder(const QString& path, uid_t uid) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) == 0) {
+        // A umask may have taken bits from the owner; nobody else can reach the new folder
+        // (the sticky /tmp keeps it ours), so the mode can be set without a race.
+        ::chmod(name.constData(), 0700);
+    } else if (errno != EEXIST) {
+        return refuse(QStringLiteral("cannot create %1: %2").arg(path, systemError(errno)));
     }
-    const QByteArray fallback = "/tmp/tavrix-" + QByteArray::number(::getuid());
-    if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) return {};
-    // Someone else may have made the folder first (or a link in its place): use it only when
-    // it is ours and private, so no other user can see or take the lock and the channel.
-    if (!isPrivateFolder(fallback)) {
-        qCDebug(lcPlatform) << "runtime folder" << fallback << "is not a private folder of ours";
-        return {};
-    }
-    return QFile::decodeName(fallback);
+    // lstat, not stat: a link planted at the name must not lead the lock elsewhere.
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return refuse(QStringLiteral("cannot examine %1: %2").arg(path, systemError(errno)));
+    if (S_ISLNK(st.st_mode))
+        return refuse(QStringLiteral("%1 is a symbolic link, not a folder").arg(path));
+    if (!S_ISDIR(st.st_mode)) return refuse(QStringLiteral("%1 is not a folder").arg(path));
+    if (st.st_uid != uid)
+        return refuse(
+            QStringLiteral("%1 belongs to another user (uid %2)").arg(path).arg(st.st_uid));
+    if ((st.st_mode & 077) != 0)
+        return refuse(QStringLiteral("%1 is open to other users (mode %2, 0700 expected)")
+                          .arg(path)
+                          .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    return {path, {}};
 }
 
-SingleInstanceLock::SingleInstanceLock(QString name, QString folder)
-    : folder_(folder.isEmpty() ? runtimeFolder() : std::move(folder)) {
+RuntimeFolder findRuntimeFolder() {
+    if (QString session = sessionRuntimeFolder(); !session.isEmpty()) return {session, {}};
+    const uid_t uid = ::getuid();
+    return privateFolder(QStringLiteral("/tmp/tavrix-%1").arg(uid), uid);
+}
+
+QString runtimeFolder() {
+    return findRuntimeFolder().path;
+}
+
+SingleInstanceLock::SingleInstanceLock(QString name, QString folder) {
+    if (folder.isEmpty()) {
+        RuntimeFolder found = findRuntimeFolder();
+        folder_ = std::move(found.path);
+        problem_ = std::move(found.problem);
+    } else {
+        folder_ = std::move(folder);
+    }
     if (!folder_.isEmpty()) path_ = QDir(folder_).filePath(name);
 }
 
@@ -51,15 +93,22 @@ SingleInstanceLock::~SingleInstanceLock() {
 
 SingleInstanceLock::Result SingleInstanceLock::tryLock() {
     if (fd_ >= 0) return Result::Acquired;
-    if (path_.isEmpty()) return Result::Unavailable;
+    if (path_.isEmpty()) return Result::Unavailable; // problem_ says why the folder was refused
     const QByteArray file = QFile::encodeName(path_);
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Result::Unavailable;
+    if (fd < 0) {
+        problem_ =
+            QStringLiteral("cannot open the lock file %1: %2").arg(path_, systemError(errno));
+        return Result::Unavailable;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        return error == EWOULDBLOCK ? Result::HeldByOther : Result::Unavailable;
+        if (error == EWOULDBLOCK) return Result::HeldByOther;
+        problem_ = QStringLiteral("cannot lock %1: %2").arg(path_, systemError(error));
+        return Result::Unavailable;
     }
+    problem_.clear();
     fd_ = fd;
     return Result::Acquired;
 }

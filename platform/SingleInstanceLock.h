@@ -4,25 +4,41 @@
 #pragma once
 
 #include <QString>
+#include <sys/types.h>
 
 namespace tavrix::platform {
 
 inline constexpr const char* kSingleInstanceName = "WR52T08C";
 
+// A folder for the lock and the instance channel, or the reason there is none.
+struct RuntimeFolder {
+    QString path;    // empty when there is no usable folder
+    QString problem; // what is wrong with it, for the person (empty when `path` is set)
+    explicit operator bool() const { return !path.isEmpty(); }
+};
+
 // The per-user folder for the lock and the instance channel: $XDG_RUNTIME_DIR when it is set
-// and a folder, else /tmp/tavrix-<uid>, created 0700 and refused (empty result) when it exists
-// but is not a folder of ours that only we can reach.
+// and a folder of the user's that nobody else may write to, else /tmp/tavrix-<uid> through
+// privateFolder(). A folder in /tmp is a name anyone can take first, so whoever made it, what
+// it is and who may enter it are checked before the lock goes into it.
+RuntimeFolder findRuntimeFolder();
+// findRuntimeFolder().path.
 QString runtimeFolder();
+// `path` as a folder only `uid` can reach: created with mode 0700 when it is missing; refused
+// when something else is there (a link, even to a good folder, a file), when another user owns
+// it, or when its mode lets anyone else in. Never repaired: a folder someone else prepared may
+// already hold their socket or lock, and a chmod would only hide that.
+RuntimeFolder privateFolder(const QString& path, uid_t uid);
 
 class SingleInstanceLock {
 public:
     enum class Result {
         Acquired,    // this process holds the lock now
         HeldByOther, // another process (or another lock object) holds it
-        Unavailable, // no lock could be made (folder or file not usable)
+        Unavailable, // no lock could be made (folder or file not usable): see problem()
     };
 
-    // `folder` empty: runtimeFolder().
+    // `folder` empty: findRuntimeFolder().
     explicit SingleInstanceLock(QString name = QString::fromLatin1(kSingleInstanceName),
                                 QString folder = {});
     ~SingleInstanceLock();
@@ -35,10 +51,13 @@ public:
 
     QString lockFilePath() const { return path_; }
     QString folder() const { return folder_; }
+    // Why the last tryLock() answered Unavailable, in words for the person.
+    QString problem() const { return problem_; }
 
 private:
     QString folder_;
     QString path_;
+    QString problem_;
     int fd_ = -1;
 };
 
