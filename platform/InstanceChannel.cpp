@@ -24,7 +24,9 @@ namespace tavrix::platform {
 
 namespace {
 
-constexpr int kMaxOpenConnections = 8;
+// The kernel keeps this many connections waiting for accept(): the event loop takes them all
+// at each wake, so the queue only has to bridge one busy moment of the window's thread.
+constexpr int kListenBacklog = 64;
 using Clock = std::chrono::steady_clock;
 
 // The socket address of `path`, or nothing when the path is too long for one.
@@ -130,7 +132,7 @@ bool InstanceChannel::listen(const SingleInstanceLock& lock) {
     const bool bound =
         ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     if (!bound || ::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 ||
-        ::listen(fd, kMaxOpenConnections) != 0) {
+        ::listen(fd, kListenBacklog) != 0) {
         qCDebug(lcPlatform) << "instance channel cannot listen at" << path_ << ":"
                             << std::strerror(errno);
         if (bound) ::unlink(address->sun_path);
@@ -160,23 +162,28 @@ bool InstanceChannel::isListening() const {
     return listenFd_ >= 0;
 }
 
+int InstanceChannel::openConnections() const {
+    return static_cast<int>(peers_.size());
+}
+
 void InstanceChannel::onNewConnection() {
     while (listenFd_ >= 0) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) break; // none left (or the peer gave up before it was taken)
-        if (open_ >= kMaxOpenConnections) {
-            emit rejected(QStringLiteral("too many connections"));
-            ::close(fd);
-            continue;
-        }
         if (!socketPeerIsUser(fd, ::getuid())) {
             emit rejected(QStringLiteral("peer is another user"));
             ::close(fd);
             continue;
         }
+        // The newcomer is served; the peer that has waited longest without finishing its frame
+        // makes room. Turning the newcomer away instead would let a handful of idle
+        // connections refuse every later OPEN.
+        if (peers_.size() >= kInstanceChannelConnections)
+            finish(peers_.front(), false, QStringLiteral("crowded out"));
         auto* peer = new Peer(fd, this);
-        ++open_;
-        connect(peer, &QObject::destroyed, this, [this] { --open_; });
+        // Every way a peer ends takes it out of the table before it goes (finish, a peer that
+        // hung up, a handled frame), so the table never holds a peer being deleted.
+        peers_.append(peer);
         connect(&peer->notifier, &QSocketNotifier::activated, this,
                 [this, peer] { onReadyRead(peer); });
         // A peer that connects and never finishes its frame must not hold the connection.
@@ -199,6 +206,7 @@ void InstanceChannel::onReadyRead(Peer* peer) {
     if (got <= 0) {
         // The peer went away before sending a whole frame; nobody is left to answer.
         peer->waiting = false;
+        peers_.removeOne(peer);
         emit rejected(QStringLiteral("frame too short"));
         peer->deleteLater();
         return;
@@ -228,6 +236,7 @@ void InstanceChannel::onReadyRead(Peer* peer) {
         return;
     }
     peer->waiting = false;
+    peers_.removeOne(peer);
     // The handler may close the channel (KILL shuts the program down) or even destroy it.
     const QPointer<InstanceChannel> self(this);
     const QPointer<Peer> alive(peer);
@@ -241,6 +250,7 @@ void InstanceChannel::onReadyRead(Peer* peer) {
 
 void InstanceChannel::finish(Peer* peer, bool accepted, const QString& reason) {
     peer->waiting = false;
+    peers_.removeOne(peer);
     if (!accepted) emit rejected(reason);
     // A socket that has sent nothing back yet always has room for one byte.
     const char answer = accepted ? 1 : 0;
@@ -249,18 +259,28 @@ void InstanceChannel::finish(Peer* peer, bool accepted, const QString& reason) {
     peer->deleteLater();
 }
 
-std::optional<char> sendInstanceBytes(const QByteArray& bytes, const QString& socketPath,
-                                      int timeoutMs) {
+namespace {
+
+struct Exchange {
+    InstanceReply reply = InstanceReply::NoListener;
+    char answer = 0;
+};
+
+Exchange exchange(const QByteArray& bytes, const QString& socketPath, int timeoutMs) {
     const QString path = socketPath.isEmpty() ? InstanceChannel::defaultSocketPath() : socketPath;
     const auto address = socketAddress(path);
-    if (!address) return std::nullopt;
+    if (!address) return {};
     const FdCloser socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
-    if (socket.fd < 0) return std::nullopt;
+    if (socket.fd < 0) return {};
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    // A listener with a full queue answers EAGAIN; anything else means nobody listens there.
+    // A listener with a full queue answers EAGAIN. No socket yet (or a refused connection) is
+    // tried again too: the copy that holds the lock binds its socket a moment after taking it,
+    // and a copy started at the same instant as this one may be in that moment.
     while (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
            0) {
-        if ((errno != EAGAIN && errno != EINTR) || Clock::now() >= deadline) return std::nullopt;
+        const bool worthRetrying =
+            errno == EAGAIN || errno == EINTR || errno == ENOENT || errno == ECONNREFUSED;
+        if (!worthRetrying || Clock::now() >= deadline) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (qsizetype sent = 0; sent < bytes.size();) {
@@ -269,32 +289,71 @@ std::optional<char> sendInstanceBytes(const QByteArray& bytes, const QString& so
         if (n > 0) {
             sent += n;
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!waitUntil(socket.fd, POLLOUT, deadline)) return std::nullopt;
+            if (!waitUntil(socket.fd, POLLOUT, deadline)) return {InstanceReply::NoAnswer};
         } else {
-            return std::nullopt;
+            // The receiver dropped the connection while it was being sent to (too much, or it
+            // has gone away); whatever answer it left is still worth reading.
+            break;
         }
     }
     for (;;) {
         char answer = 0;
         const ssize_t n = ::recv(socket.fd, &answer, 1, 0);
-        if (n == 1) return answer;
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return std::nullopt;
-        if (!waitUntil(socket.fd, POLLIN, deadline)) return std::nullopt;
+        if (n == 1) return {answer == 1 ? InstanceReply::Handled : InstanceReply::Refused, answer};
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) return {InstanceReply::NoAnswer};
+        if (!waitUntil(socket.fd, POLLIN, deadline)) return {InstanceReply::NoAnswer};
     }
 }
 
-bool sendToRunningInstance(const InstanceFrame& frame, const QString& socketPath, int timeoutMs) {
+} // namespace
+
+QString describeInstanceReply(InstanceReply reply, const QString& socketPath, int timeoutMs) {
+    const QString path = socketPath.isEmpty() ? InstanceChannel::defaultSocketPath() : socketPath;
+    const QString seconds = QString::number(timeoutMs / 1000.0, 'g', 3);
+    switch (reply) {
+    case InstanceReply::Handled:
+        return QStringLiteral("the running copy took the request");
+    case InstanceReply::Refused:
+        return QStringLiteral("the running copy refused the request");
+    case InstanceReply::NoAnswer:
+        return QStringLiteral("the running copy did not answer within %1 s on %2 (it may hang)")
+            .arg(seconds, path);
+    case InstanceReply::NoListener:
+        return QStringLiteral("the running copy holds the lock but nothing listened on %1 "
+                              "within %2 s")
+            .arg(path, seconds);
+    }
+    return {};
+}
+
+std::optional<char> sendInstanceBytes(const QByteArray& bytes, const QString& socketPath,
+                                      int timeoutMs) {
+    const Exchange result = exchange(bytes, socketPath, timeoutMs);
+    if (result.reply == InstanceReply::Handled || result.reply == InstanceReply::Refused)
+        return result.answer;
+    return std::nullopt;
+}
+
+InstanceReply deliverToRunningInstance(const InstanceFrame& frame, const QString& socketPath,
+                                       int timeoutMs) {
     const auto bytes = encodeInstanceFrame(frame);
-    const auto answer = sendInstanceBytes(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<qsizetype>(bytes.size())),
-                                          socketPath, timeoutMs);
-    return answer && *answer == 1;
+    return exchange(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<qsizetype>(bytes.size())),
+                    socketPath, timeoutMs)
+        .reply;
+}
+
+bool sendToRunningInstance(const InstanceFrame& frame, const QString& socketPath, int timeoutMs) {
+    return deliverToRunningInstance(frame, socketPath, timeoutMs) == InstanceReply::Handled;
+}
+
+InstanceFrame signalFrame(int which) {
+    return which == 1 ? InstanceFrame{kKillMessage, kKillTag, 0}
+                      : InstanceFrame{kOpenMessage, kOpenTag, 0};
 }
 
 bool signalRunningInstance(int which, const QString& socketPath, int timeoutMs) {
-    const InstanceFrame frame = which == 1 ? InstanceFrame{kKillMessage, kKillTag, 0}
-                                           : InstanceFrame{kOpenMessage, kOpenTag, 0};
-    return sendToRunningInstance(frame, socketPath, timeoutMs);
+    return sendToRunningInstance(signalFrame(which), socketPath, timeoutMs);
 }
 
 } // namespace tavrix::platform
