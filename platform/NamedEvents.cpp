@@ -1,13 +1,19 @@
 #include "platform/NamedEvents.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrix::platform {
 
-NamedEvents::NamedEvents(std::string prefix) : prefix_(std::move(prefix)) {}
+NamedEvents::NamedEvents(std::string prefix) : NamedEvents(std::move(prefix), ::getuid()) {}
+
+NamedEvents::NamedEvents(std::string prefix, uid_t owner)
+    : prefix_(std::move(prefix)), suffix_("." + std::to_string(owner)) {}
 
 NamedEvents::~NamedEvents() {
     close();
@@ -20,7 +26,7 @@ QString NamedEvents::eventName(int n) {
 std::string NamedEvents::semaphoreName(int n) const {
     char number[16];
     std::snprintf(number, sizeof number, "%02d", n);
-    return prefix_ + number;
+    return prefix_ + number + suffix_;
 }
 
 int NamedEvents::create(int howMany) {
@@ -39,20 +45,32 @@ int NamedEvents::waitCreated() {
     return count();
 }
 
+int NamedEvents::createdCount() const {
+    return static_cast<int>(
+        std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.created; }));
+}
+
 void NamedEvents::open(int howMany) {
     for (int n = 1; n <= howMany; ++n) {
-        const std::string name = semaphoreName(n);
-        sem_t* sem = ::sem_open(name.c_str(), O_CREAT, 0600, 0u);
+        std::string name = semaphoreName(n);
+        // O_EXCL tells a name made now from one that was there: only the first is ours to
+        // unlink at the end.
+        bool created = true;
+        sem_t* sem = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0u);
+        if (sem == SEM_FAILED && errno == EEXIST) {
+            created = false;
+            sem = ::sem_open(name.c_str(), 0);
+        }
         if (sem == SEM_FAILED) continue;
-        handles_.emplace_back(name, sem);
+        handles_.push_back({std::move(name), sem, created});
     }
 }
 
 void NamedEvents::close() {
     waitCreated();
-    for (auto& [name, handle] : handles_) {
-        ::sem_close(static_cast<sem_t*>(handle));
-        ::sem_unlink(name.c_str());
+    for (const Handle& handle : handles_) {
+        ::sem_close(static_cast<sem_t*>(handle.semaphore));
+        if (handle.created) ::sem_unlink(handle.name.c_str());
     }
     handles_.clear();
 }
