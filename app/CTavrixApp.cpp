@@ -2,18 +2,18 @@
 
 #include "app/AppLog.h"
 #include "app/CTavrixDlg.h"
-#include "app/EarlySkinDecode.h"
 #include "app/CommandLine.h"
+#include "app/DeviceSide.h"
+#include "app/EarlySkinDecode.h"
+#include "app/FlipSetting.h"
+#include "app/LightingWiring.h"
+#include "app/MainComposite.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowPreview.h"
-#include "app/DeviceSide.h"
-#include "app/FlipSetting.h"
-#include "app/ToolkitWarmUp.h"
-#include "app/LightingWiring.h"
-#include "app/UserColourWiring.h"
-#include "app/MainComposite.h"
 #include "app/ProfileDialogs.h"
 #include "app/StartupProbe.h"
+#include "app/ToolkitWarmUp.h"
+#include "app/UserColourWiring.h"
 #include "app/WindowPrompts.h"
 #include "cli/ProgramDeviceAccess.h"
 #include "cli/ProgramFolder.h"
@@ -24,7 +24,6 @@
 #include "platform/InstanceChannel.h"
 #include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
-#include "platform/ProcessFinder.h"
 #include "platform/ProcessMemory.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
@@ -40,7 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <optional>
 #include <unistd.h>
 
@@ -58,26 +56,35 @@ int failStart(const QString& what, int code) {
     return code;
 }
 
-// The running copy, as the single-instance rules find it.
-enum class Handover { Done, GoOn };
-
-Handover handOver(const platform::ProgramPaths& paths, int which) {
-    const platform::RunningInstance running = platform::findRunningInstance(paths.executableName);
-    if (running.result == platform::RunningInstance::Result::Unreadable) return Handover::GoOn;
-    if (running.result == platform::RunningInstance::Result::Found) {
-        const bool handled = platform::signalRunningInstance(which);
-        qCInfo(lcApp, "running copy %lld %s", static_cast<long long>(running.pid),
-               handled ? "answered" : "did not answer");
-    }
-    return Handover::Done;
+// How a hand-over to the running copy ended: 0 when it took the request; otherwise a line on
+// stderr naming the request and what came back, and kExitNoAnswer. A copy that ended with 0
+// after a request went nowhere would tell the person (and any script) that the window was shown
+// or the running copy ended when neither happened.
+int handOverResult(platform::InstanceReply reply, const char* request) {
+    qCInfo(lcApp, "running copy %s",
+           reply == platform::InstanceReply::Handled ? "answered" : "did not take the request");
+    if (reply == platform::InstanceReply::Handled) return kExitOk;
+    std::fprintf(
+        stderr, "tavrix: %s: %s\n", request,
+        qPrintable(platform::describeInstanceReply(reply, {}, platform::kInstanceAnswerTimeoutMs)));
+    return kExitNoAnswer;
 }
 
-// Sends command 32780 to the running copy: 0 when it took it, else a failure named on stderr.
-int askRunningCopyForUpdate() {
-    const platform::InstanceFrame frame{kMsgCommand, kCmdUpdateDialog, 0};
-    if (platform::sendToRunningInstance(frame)) return kExitOk;
-    std::fprintf(stderr, "tavrix: the running copy did not take the update command\n");
-    return kExitFailure;
+// "/Kill": the copy that holds the lock is asked to end. The lock, not the process list, says
+// whether one runs: a program of the same name in another session (another runtime folder)
+// cannot be reached over this channel and is not this session's copy. Nothing when no lock can
+// be had at all (start-up goes on, and says why it cannot run).
+std::optional<int> killRunningCopy() {
+    platform::SingleInstanceLock probe;
+    switch (probe.tryLock()) {
+    case platform::SingleInstanceLock::Result::Acquired:
+        return kExitOk; // none runs
+    case platform::SingleInstanceLock::Result::Unavailable:
+        return std::nullopt;
+    case platform::SingleInstanceLock::Result::HeldByOther:
+        break;
+    }
+    return handOverResult(platform::deliverToRunningInstance(platform::signalFrame(1)), "/Kill");
 }
 
 } // namespace
@@ -101,7 +108,8 @@ int CTavrixApp::run(int argc, char** argv) {
     // device library needs it.
     const std::string vkbdProgram = cli::executableFolder() + "/tavrix-vkbd";
     cli::VirtualKeyboardLaunch vkbd;
-    if (line.simulate) vkbd = cli::launchVirtualKeyboard(vkbdProgram, vkbdwire::defaultSocketPath());
+    if (line.simulate)
+        vkbd = cli::launchVirtualKeyboard(vkbdProgram, vkbdwire::defaultSocketPath());
     // The window's first pictures decode while the toolkit starts ("/Kill" only signals).
     std::optional<EarlySkinDecode> earlySkin;
     if (!line.has(CommandLine::Switch::Kill)) {
@@ -124,18 +132,31 @@ int CTavrixApp::run(int argc, char** argv) {
 
     // ---- construction of the main window: switches, single instance, companion
     for (CommandLine::Switch s : line.switches)
-        if (s == CommandLine::Switch::Kill && handOver(paths, 1) == Handover::Done) return kExitOk;
+        if (s == CommandLine::Switch::Kill)
+            if (const std::optional<int> code = killRunningCopy()) return *code;
+    // The lock is never done without: a copy that cannot take or find it would drive the
+    // keyboard and write its files beside the running one.
     platform::SingleInstanceLock lock;
     platform::InstanceChannel channel;
-    switch (lock.tryLock()) {
-    case platform::SingleInstanceLock::Result::Acquired: channel.listen(lock); break;
-    case platform::SingleInstanceLock::Result::HeldByOther:
-        // "/Update" hands the running copy its update command instead of OPEN.
-        if (line.update) return askRunningCopyForUpdate();
-        if (handOver(paths, 0) == Handover::Done) return kExitOk;
-        break; // the process list is unreadable: run without owning the lock
-    case platform::SingleInstanceLock::Result::Unavailable: break;
+    platform::SingleInstanceLock::Result taken = lock.tryLock();
+    if (taken == platform::SingleInstanceLock::Result::HeldByOther) {
+        // The holder is the running copy; "/Update" hands it its update command instead of
+        // OPEN.
+        const char* request = line.update ? "/Update" : "opening the running copy";
+        const platform::InstanceReply reply = platform::deliverToRunningInstance(
+            line.update ? platform::InstanceFrame{kMsgCommand, kCmdUpdateDialog, 0}
+                        : platform::signalFrame(0));
+        // Nothing listened: the holder may have been a "/Kill" looking whether a copy runs, or
+        // a copy that has ended since. Then the lock is free now and this copy is the one.
+        if (reply != platform::InstanceReply::NoListener ||
+            (taken = lock.tryLock()) == platform::SingleInstanceLock::Result::HeldByOther)
+            return handOverResult(reply, request);
     }
+    if (taken == platform::SingleInstanceLock::Result::Unavailable)
+        return failStart(QStringLiteral("no single-instance lock, so not started: ") +
+                             lock.problem(),
+                         kExitRuntimeFolder);
+    channel.listen(lock);
     const QFileInfo companion(paths.companionProgram);
     if (companion.isFile() && companion.isExecutable())
         platform::startProgram(paths.companionProgram);
@@ -226,22 +247,23 @@ int CTavrixApp::run(int argc, char** argv) {
     events.createInBackground(kNamedEventTotal);
     window.setSingleInstanceObjects(&lock, &events);
 
-    channel.setHandler([&window](platform::InstanceRequest request,
-                                 const platform::InstanceFrame& frame) {
-        // Handled from the window's queue after the answer has gone out, so a KILL that ends
-        // the program still answers its sender.
-        switch (request) {
-        case platform::InstanceRequest::Open:
-        case platform::InstanceRequest::Kill:
-        case platform::InstanceRequest::TimeChange:
-            window.postMessage(frame.message, frame.wParam, frame.lParam);
-            break;
-        case platform::InstanceRequest::Command:
-            window.postMessage(kMsgCommand, frame.wParam, 0);
-            break;
-        case platform::InstanceRequest::Ignored: break;
-        }
-    });
+    channel.setHandler(
+        [&window](platform::InstanceRequest request, const platform::InstanceFrame& frame) {
+            // Handled from the window's queue after the answer has gone out, so a KILL that ends
+            // the program still answers its sender.
+            switch (request) {
+            case platform::InstanceRequest::Open:
+            case platform::InstanceRequest::Kill:
+            case platform::InstanceRequest::TimeChange:
+                window.postMessage(frame.message, frame.wParam, frame.lParam);
+                break;
+            case platform::InstanceRequest::Command:
+                window.postMessage(kMsgCommand, frame.wParam, 0);
+                break;
+            case platform::InstanceRequest::Ignored:
+                break;
+            }
+        });
     platform::ClockWatcher clock;
     QObject::connect(&clock, &platform::ClockWatcher::clockChanged, &window,
                      [&window] { window.postMessage(kMsgTimeChange); });

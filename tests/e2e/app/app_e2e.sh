@@ -85,9 +85,10 @@ check "/Start keeps the window hidden" $? "$(cat "$log1")"
 wait_for "$work/companion.log" started 2>/dev/null
 [ "$(companions)" = 1 ]
 check "the companion program is started once" $? "companions=$(companions)"
+uid=$(id -u)
 for n in 01 09 100 210; do
-  [ -e "/dev/shm/sem.Tavrix_Event_Main_$n" ]
-  check "named event $n exists while the program runs" $? "$(ls /dev/shm | head)"
+  [ -e "/dev/shm/sem.Tavrix_Event_Main_$n.$uid" ]
+  check "named event $n (of user $uid) exists while the program runs" $? "$(ls /dev/shm | head)"
 done
 
 "$prog/tavrix" --simulate >"$work/second.log" 2>&1
@@ -98,6 +99,35 @@ wait_for "$log1" "window shown"
 check "a second start brings OPEN to the first copy" $? "$(cat "$log1")"
 [ "$(companions)" = 1 ]
 check "a second start starts no companion" $? "companions=$(companions)"
+
+# ---- idle connections cannot starve the channel; garbage on it does no harm
+python3 "$here/idle_connections.py" "$channel" 16 >"$work/idle.log" 2>&1 &
+idler=$!
+for _ in $(seq 200); do grep -q held "$work/idle.log" && break; sleep 0.05; done
+head -c 4096 /dev/urandom | python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX); s.settimeout(5); s.connect(sys.argv[1])
+try:
+    s.sendall(sys.stdin.buffer.read()); s.recv(1)
+except OSError:
+    pass' "$channel"
+"$prog/tavrix" --simulate >"$work/idle-second.log" 2>&1
+rc=$?
+kill "$idler" 2>/dev/null; wait "$idler" 2>/dev/null
+[ "$rc" = 0 ] && grep -q held "$work/idle.log" && kill -0 "$app"
+check "with 16 idle connections and garbage on the channel a second start is still answered" $? \
+  "rc=$rc $(cat "$work/idle-second.log" "$work/idle.log")"
+
+# ---- a running copy that hangs: a second start says so and fails
+kill -STOP "$app"
+"$prog/tavrix" --simulate >"$work/hung-second.out" 2>"$work/hung-second.err"
+rc=$?
+kill -CONT "$app"
+[ "$rc" = 7 ] && grep -q "did not answer" "$work/hung-second.err"
+check "a second start against a hung copy exits 7 with a line on stderr" $? \
+  "rc=$rc err=$(cat "$work/hung-second.err")"
+kill -0 "$app"
+check "the copy that hung goes on once it is let go" $? ""
 
 # ---- keyboard event codes drive the tray icon
 vkbd event 0x1811
@@ -133,13 +163,42 @@ rc=$?
 [ "$rc" = 0 ] && grep -q shutDown "$log1"
 check "the running copy ends through shutDown with 0" $? "rc=$rc $(cat "$log1")"
 app=
-[ ! -e "/dev/shm/sem.Tavrix_Event_Main_09" ]
+[ ! -e "/dev/shm/sem.Tavrix_Event_Main_09.$uid" ]
 check "the named events are gone after shutDown" $? ""
 
 "$prog/tavrix" /Kill >"$work/kill2.log" 2>&1
 rc=$?
 [ "$rc" = 0 ] && [ "$(companions)" = 1 ]
 check "/Kill without a running copy exits 0 and starts nothing" $? "rc=$rc companions=$(companions)"
+
+# ---- a lock held by something that never answers (a socket nobody reads) or never listens:
+# a start or a /Kill says so and fails, and nothing is started
+flock -o "$XDG_RUNTIME_DIR/WR52T08C" sleep 60 &
+holder=$!
+for _ in $(seq 100); do flock -n "$XDG_RUNTIME_DIR/WR52T08C" true || break; sleep 0.05; done
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(8)
+print("listening", flush=True); time.sleep(60)' "$channel" >"$work/deaf.log" 2>&1 &
+deaf=$!
+for _ in $(seq 100); do grep -q listening "$work/deaf.log" && break; sleep 0.05; done
+"$prog/tavrix" --simulate >/dev/null 2>"$work/deaf-second.err"
+rc=$?
+"$prog/tavrix" /Kill >/dev/null 2>"$work/deaf-kill.err"
+krc=$?
+kill "$deaf" 2>/dev/null; wait "$deaf" 2>/dev/null
+rm -f "$channel"
+[ "$rc" = 7 ] && grep -q "did not answer" "$work/deaf-second.err" && [ "$(companions)" = 1 ]
+check "a copy that never answers: a second start exits 7 with a line on stderr" $? \
+  "rc=$rc err=$(cat "$work/deaf-second.err") companions=$(companions)"
+[ "$krc" = 7 ] && grep -q "/Kill: .*did not answer" "$work/deaf-kill.err"
+check "a copy that never answers: /Kill exits 7 with a line on stderr" $? \
+  "rc=$krc err=$(cat "$work/deaf-kill.err")"
+"$prog/tavrix" --simulate >/dev/null 2>"$work/nolistener.err"
+rc=$?
+kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+[ "$rc" = 7 ] && grep -q "nothing listened" "$work/nolistener.err" && [ "$(companions)" = 1 ]
+check "a lock holder without a channel: exit 7, a line on stderr, nothing started" $? \
+  "rc=$rc err=$(cat "$work/nolistener.err") companions=$(companions)"
 
 # ---- no keyboard at start: stays hidden after a later plug
 vkbd unplug >/dev/null
@@ -169,6 +228,50 @@ err=$("$work/broken/tavrix" 2>&1 >/dev/null)
 rc=$?
 [ "$rc" != 0 ] && printf '%s\n' "$err" | grep -q 'main_normal.jpg\|Main.ini'
 check "a missing skin ends non-zero and names it" $? "rc=$rc err=$err"
+
+# ---- the runtime folder in /tmp, as an ordinary user (the second half of this runs as
+# "nobody" when the test runs as root): a folder someone else made is refused, no start
+# without the lock; a missing one is made private.
+runtime_folder_as_nobody() {
+  local nuid ngid fb pub rc err qtruntime qtruntime_existed=1
+  nuid=$(id -u nobody) && ngid=$(id -g nobody) || { echo "skip: no user nobody"; return; }
+  fb=/tmp/tavrix-$nuid
+  if [ -e "$fb" ] || [ -L "$fb" ]; then echo "skip: $fb exists and is left alone"; return; fi
+  qtruntime=/tmp/runtime-nobody
+  [ -e "$qtruntime" ] || qtruntime_existed=0
+  pub=$(mktemp -d /tmp/tavrix-e2e-XXXXXX)
+  chmod 755 "$pub"
+  cp "$bin/tavrix" "$pub/tavrix" # no device library beside it: a start that gets past the lock ends with 5
+  chmod 755 "$pub/tavrix"
+  as_nobody() { # runs tavrix as nobody without XDG_RUNTIME_DIR; sets rc and err
+    err=$(cd "$pub" && env -u XDG_RUNTIME_DIR HOME="$pub" XDG_CONFIG_HOME="$pub" \
+      XDG_DATA_HOME="$pub" setpriv --reuid "$nuid" --regid "$ngid" --clear-groups \
+      "$pub/tavrix" 2>&1 >/dev/null)
+    rc=$?
+  }
+  mkdir "$fb" && chmod 0777 "$fb" # made first by another user (root here), open to all
+  as_nobody
+  [ "$rc" = 8 ] && printf '%s' "$err" | grep -q "belongs to another user" &&
+    [ "$(stat -c '%u %a' "$fb")" = "0 777" ] && [ -z "$(ls -A "$fb")" ]
+  check "as nobody: a /tmp folder made by another user is refused, nothing put in it" $? \
+    "rc=$rc err=$err $(stat -c '%u %a' "$fb") $(ls -A "$fb")"
+  chown "$nuid:$ngid" "$fb"
+  as_nobody
+  [ "$rc" = 8 ] && printf '%s' "$err" | grep -q "open to other users (mode 0777"
+  check "as nobody: its own folder with mode 0777 is refused" $? "rc=$rc err=$err"
+  rm -rf "$fb"
+  as_nobody
+  [ "$rc" = 5 ] && [ "$(stat -c '%u %a %F' "$fb")" = "$nuid 700 directory" ] && [ -e "$fb/WR52T08C" ]
+  check "as nobody: a missing folder is made 0700 and the lock taken in it" $? \
+    "rc=$rc err=$err $(stat -c '%u %a %F' "$fb" 2>&1)"
+  rm -rf "$fb" "$pub"
+  [ "$qtruntime_existed" = 1 ] || rm -rf "$qtruntime"
+}
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  runtime_folder_as_nobody
+else
+  echo "skip: the runtime-folder checks as another user need root and setpriv"
+fi
 
 echo "passed $passed, failed $failed"
 [ "$failed" = 0 ]
