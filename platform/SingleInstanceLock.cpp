@@ -26,8 +26,7 @@ RuntimeFolder refuse(const QString& why) {
 
 // $XDG_RUNTIME_DIR as the session manager made it: the user's and writable by nobody else.
 // Anything less is passed over for the folder in /tmp, which is checked strictly.
-QString sessionRuntimeFolder() {
-    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+QString sessionRuntimeFolder(const QByteArray& xdg) {
     if (xdg.isEmpty() || !xdg.startsWith('/')) return {};
     struct stat st {};
     if (::stat(xdg.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
@@ -66,10 +65,15 @@ RuntimeFolder privateFolder(const QString& path, uid_t uid) {
     return {path, {}};
 }
 
+RuntimeFolder findRuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& fallback) {
+    if (QString session = sessionRuntimeFolder(xdgRuntimeDir); !session.isEmpty())
+        return {session, {}};
+    return privateFolder(fallback, ::getuid());
+}
+
 RuntimeFolder findRuntimeFolder() {
-    if (QString session = sessionRuntimeFolder(); !session.isEmpty()) return {session, {}};
-    const uid_t uid = ::getuid();
-    return privateFolder(QStringLiteral("/tmp/tavrix-%1").arg(uid), uid);
+    return findRuntimeFolder(qgetenv("XDG_RUNTIME_DIR"),
+                             QStringLiteral("/tmp/tavrix-%1").arg(::getuid()));
 }
 
 QString runtimeFolder() {

@@ -22,6 +22,8 @@ struct RuntimeFolder {
 // privateFolder(). A folder in /tmp is a name anyone can take first, so whoever made it, what
 // it is and who may enter it are checked before the lock goes into it.
 RuntimeFolder findRuntimeFolder();
+// The same for a given value of XDG_RUNTIME_DIR (empty: unset) and fallback folder.
+RuntimeFolder findRuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& fallback);
 // findRuntimeFolder().path.
 QString runtimeFolder();
 // `path` as a folder only `uid` can reach: created with mode 0700 when it is missing; refused

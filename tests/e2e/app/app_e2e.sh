@@ -114,7 +114,8 @@ except OSError:
 "$prog/tavrix" --simulate >"$work/idle-second.log" 2>&1
 rc=$?
 kill "$idler" 2>/dev/null; wait "$idler" 2>/dev/null
-[ "$rc" = 0 ] && grep -q held "$work/idle.log" && kill -0 "$app"
+[ "$rc" = 0 ] && grep -q "running copy answered" "$work/idle-second.log" &&
+  grep -q held "$work/idle.log" && kill -0 "$app"
 check "with 16 idle connections and garbage on the channel a second start is still answered" $? \
   "rc=$rc $(cat "$work/idle-second.log" "$work/idle.log")"
 

@@ -183,18 +183,23 @@ TEST(RuntimeFolder, AFolderOfAnotherRealUserIsRefused) {
         << folder.problem.toStdString();
 }
 
-TEST(RuntimeFolder, AnXdgRuntimeDirOthersMayWriteToIsPassedOver) {
-    FallbackFolder fallback;
+TEST(RuntimeFolder, OnlyAnXdgRuntimeDirOfTheUsersThatNobodyElseMayWriteToIsUsed) {
     QTemporaryDir dir;
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
-    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-    const QString found = runtimeFolder();
-    if (!old.isEmpty())
-        qputenv("XDG_RUNTIME_DIR", old);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_NE(found, dir.path());
+    const QString fallback = dir.filePath(QStringLiteral("fallback"));
+    const QString session = dir.filePath(QStringLiteral("session"));
+    const QByteArray name = QFile::encodeName(session);
+    ASSERT_EQ(::mkdir(name.constData(), 0700), 0);
+    EXPECT_EQ(findRuntimeFolder(name, fallback).path, session);
+    ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+    EXPECT_EQ(findRuntimeFolder(name, fallback).path, fallback) << "others may write to it";
+    ASSERT_EQ(::chmod(name.constData(), 0700), 0);
+    EXPECT_EQ(findRuntimeFolder("relative/folder", fallback).path, fallback);
+    EXPECT_EQ(
+        findRuntimeFolder(QFile::encodeName(dir.filePath(QStringLiteral("missing"))), fallback)
+            .path,
+        fallback);
+    EXPECT_EQ(findRuntimeFolder({}, fallback).path, fallback);
+    EXPECT_EQ(modeOf(fallback) & 07777, 0700u);
 }
 
 TEST(SingleInstanceLock, AFallbackFolderOpenToOthersMeansNoLockAndSaysWhy) {
