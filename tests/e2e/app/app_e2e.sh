@@ -217,6 +217,45 @@ rc=$?
 check "a later plug never opened the window; 32779 ended it" $? "rc=$rc $(cat "$log2")"
 app=
 
+# ---- twenty copies started at once: one runs, every other hands over (or, when the one that
+# runs is still starting after 5 s under this load, says it got no answer) and starts nothing
+before=$(companions)
+pids=()
+for i in $(seq 20); do
+  "$prog/tavrix" --simulate /Start >"$work/many.$i.log" 2>&1 &
+  pids+=($!)
+done
+running=()
+for _ in $(seq 600); do
+  running=()
+  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && running+=("$p"); done
+  [ "${#running[@]}" -le 1 ] && break
+  sleep 0.1
+done
+others_ok=0 answered=0
+for i in $(seq 20); do
+  p=${pids[$((i - 1))]}
+  [ "${#running[@]}" = 1 ] && [ "$p" = "${running[0]}" ] && continue
+  wait "$p"
+  rc=$?
+  if [ "$rc" = 0 ] && grep -q "running copy answered" "$work/many.$i.log"; then
+    others_ok=$((others_ok + 1)) answered=$((answered + 1))
+  elif [ "$rc" = 7 ] && grep -q "^tavrix: opening the running copy: " "$work/many.$i.log"; then
+    others_ok=$((others_ok + 1))
+  fi
+done
+echo "     (of the 19: $answered answered, $((others_ok - answered)) told no answer came in time)"
+[ "${#running[@]}" = 1 ] && [ "$others_ok" = 19 ] && [ "$(companions)" = $((before + 1)) ]
+check "20 copies at once: one runs, 19 hand over and start nothing" $? \
+  "running=${running[*]} others_ok=$others_ok companions=$(companions) (was $before)"
+app=${running[0]:-}
+if [ -n "$app" ]; then
+  "$prog/tavrix" /Kill >/dev/null 2>&1
+  wait_exit "$app"
+  check "the one that runs ends with /Kill" $? ""
+fi
+app=
+
 # ---- a start that cannot run says why and fails
 mkdir -p "$work/broken"
 cp "$bin/tavrix" "$work/broken/tavrix"
