@@ -13,6 +13,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;       // virtual keyboard, settings folder
 inline constexpr int kExitSkin = 6;          // a skin picture or layout is missing
 inline constexpr int kExitDeviceLibrary = 5; // the device library, its exports or Init
+inline constexpr int kExitNoDisplay = 7;      // the window needs a display and there is none
 
 class CTavrixApp {
 public:

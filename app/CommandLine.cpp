@@ -48,7 +48,13 @@ std::string commandLineHelp() {
            "  /Update     open the firmware update dialog (of the running copy, if there is one)\n"
            "  --simulate  use the virtual keyboard (tavrix-vkbd; started when none answers)\n"
            "  --version   print the version and exit\n"
-           "  --help      print this text and exit\n";
+           "  --help      print this text and exit\n"
+           "exit status:\n"
+           "  0  ended normally, or handed over to the running copy (/Kill, a second start)\n"
+           "  1  the virtual keyboard did not start, or the running copy did not take /Update\n"
+           "  5  the device library is missing or unusable\n"
+           "  6  a skin picture or layout file is missing\n"
+           "  7  no display to open the window on (tavrixctl works without one)\n";
 }
 
 } // namespace tavrix::app

@@ -16,6 +16,8 @@ packages=(
   xvfb xauth imagemagick
   # a tray host under Xvfb, driving and inspecting X windows, raw frames to the instance channel
   trayer xdotool x11-utils python3
+  # a StatusNotifier tray host on a session bus of its own, read from its side over D-Bus
+  xfce4-panel xfconf dbus dbus-bin python3-dbus
   # the Debian package and its checks (scripts/package.sh)
   dpkg-dev file lintian desktop-file-utils appstream
   # fonts: Latin labels and CJK language files
