@@ -101,13 +101,14 @@ for _ in $(seq 200); do mapped=$(visible); [ -n "$mapped" ] && break; sleep 0.05
 check "Activate from the host maps the window" $? "$(cat "$work/app.log")"
 if [ -n "${TAVRIX_SHOT:-}" ]; then import -window root "$TAVRIX_SHOT" 2>/dev/null; fi
 
-# ---- profile 2 from the exported menu: command 4 with byte 10 = 1 on the keyboard
+# ---- profile 2 from the exported menu: command 4 (the information block written back) with
+# the block's byte 10, the active profile, = 1; the block starts at the frame's byte 8
 vkbd log --clear >/dev/null
 host click "Profile 2"
 switched=1
 for _ in $(seq 200); do
   while read -r f; do
-    [ "$((16#${f:6:2}))" = 4 ] && [ "$((16#${f:20:2}))" = 1 ] && switched=0
+    [ "$((16#${f:6:2}))" = 4 ] && [ "$((16#${f:36:2}))" = 1 ] && switched=0
   done < <(vkbd log)
   [ "$switched" = 0 ] && break
   sleep 0.05
