@@ -753,6 +753,8 @@ void CTavrixDlg::openWindow() {
     showNormal();
     raise();
     activateWindow();
+    // Also when it only comes back from being minimised, which shows no new window.
+    qCInfo(lcApp) << "window opened";
 }
 
 void CTavrixDlg::hideWindow() {

@@ -50,10 +50,12 @@ check "with the keyboard there, nothing is said about it" $? "$(cat "$log")"
 vkbd unplug >/dev/null
 wait_log "$log" "tray icon 128" 2 && wait_log "$log" "keyboard gone"
 check "unplugging is seen" $? "$(cat "$log")"
-shown_before=$(grep -c "window shown" "$log")
+opened_before=$(grep -c "window opened" "$log")
 vkbd plug >/dev/null
+# Minimised, the window stays mapped under a display without a window manager; the program's
+# own line tells that it was brought back to normal.
 wait_log "$log" "keyboard plugged without a tray host: open" &&
-  wait_log "$log" "window shown" $((shown_before + 1))
+  wait_log "$log" "window opened" $((opened_before + 1))
 check "a plug opens the window when there is no tray host" $? "$(cat "$log")"
 end_app
 
@@ -69,7 +71,7 @@ check "no tray host and no keyboard: the window shows and says so" $? "$(cat "$l
 [ "$(grep -c "said so in the window" "$log")" = 1 ]
 check "it is said once" $? "$(cat "$log")"
 vkbd plug >/dev/null
-wait_log "$log" "keyboard plugged without a tray host: open"
+wait_log "$log" "keyboard plugged without a tray host: open" && wait_log "$log" "window opened"
 check "the later plug opens the window" $? "$(cat "$log")"
 end_app
 
