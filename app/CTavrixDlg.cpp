@@ -457,7 +457,10 @@ void CTavrixDlg::onInit() {
         fillTrayMenu(*trayMenu_);
         // A host may ask for the menu long after the last change; the autostart entry may
         // have been changed by hand meanwhile.
-        connect(trayMenu_, &QMenu::aboutToShow, this, [this] { refreshTrayMenu(*trayMenu_); });
+        connect(trayMenu_, &QMenu::aboutToShow, this, [this] {
+            refreshTrayMenu(*trayMenu_);
+            qCInfo(lcApp) << "tray menu shown";
+        });
     }
     if (!trayHost_) {
         trayHost_ = new TrayHost(this);
