@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # On a real X display (run under xvfb-run) with no tray host at all, as on GNOME without its
 # extension: "/Start" still puts the window on screen (minimised), a start without the keyboard
-# shows the window and says so once, and a keyboard plugged in later opens the window.
+# shows the window and says so once, a keyboard plugged in later opens the window, and a tray
+# host that goes away gives back the window hidden in it.
 # Usage: xvfb-run -a notray_xvfb_e2e.sh BIN_FOLDER
 set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
@@ -10,6 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../xvfb_common.sh"
 # No session bus either: nothing could offer a StatusNotifier watcher.
 unset DBUS_SESSION_BUS_ADDRESS
+tray=
+stop_all_and_tray() {
+  [ -n "$tray" ] && stop "$tray"
+  stop_all
+}
+trap stop_all_and_tray EXIT
 
 "$bin/tavrix-vkbd" serve --socket "$TAVRIX_VKBD_SOCKET" --state "$work/vkbd.state" \
   >"$work/serve.log" 2>&1 &
@@ -73,6 +80,23 @@ check "it is said once" $? "$(cat "$log")"
 vkbd plug >/dev/null
 wait_log "$log" "keyboard plugged without a tray host: open" && wait_log "$log" "window opened"
 check "the later plug opens the window" $? "$(cat "$log")"
+end_app
+
+# ---- a tray host that goes away while the window is hidden in it: the window comes back
+tray_ready() { xwininfo -root -tree 2>/dev/null | grep -q '"panel"'; }
+trayer --edge top --align right --widthtype request --height 32 --expand true \
+  --transparent false >"$work/trayer.log" 2>&1 &
+tray=$!
+for _ in $(seq 200); do tray_ready && break; sleep 0.05; done
+log=$work/hostgone.log
+"$bin/tavrix" --simulate /Start >"$log" 2>&1 &
+app=$!
+wait_log "$log" "tray host: XEmbed" && wait_log "$log" "tray icon 141" && [ -z "$(visible)" ]
+check "with trayer the window hides in the tray" $? "$(cat "$log")"
+kill "$tray"; wait "$tray" 2>/dev/null
+tray=
+wait_log "$log" "tray host gone" && wait_log "$log" "window shown"
+check "the host going away brings the window back" $? "$(cat "$log")"
 end_app
 
 echo "passed $passed, failed $failed"
