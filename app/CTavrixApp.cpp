@@ -84,8 +84,9 @@ int askRunningCopyForUpdate() {
 
 // What the window system choice comes to before the toolkit starts.
 struct DisplayChoice {
-    bool reachable = true; // a display (or a platform that needs none) is there
-    QString cause;         // why not, for the one stderr line
+    bool reachable = true;          // a display (or a platform that needs none) is there
+    QString cause;                  // why not, for the one stderr line
+    const char* platform = nullptr; // the platform plugin to ask for; none: Qt's own choice
 };
 
 bool waylandPluginInstalled() {
@@ -113,16 +114,12 @@ DisplayChoice chooseDisplay() {
                     QStringLiteral("QT_QPA_PLATFORM asks for Wayland but WAYLAND_DISPLAY is not set")};
         return {};
     }
-    if (x11) {
-        if (wayland) qputenv("QT_QPA_PLATFORM", "xcb");
-        return {};
-    }
+    if (x11) return {true, {}, wayland ? "xcb" : nullptr};
     if (!wayland) return {false, QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are not set)")};
     if (!waylandPluginInstalled())
         return {false, QStringLiteral("a Wayland session without XWayland, and Qt's Wayland "
                                       "plugin (package qt6-wayland) is not installed")};
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    return {};
+    return {true, {}, "wayland"};
 }
 
 // With no display, only what talks to the running copy can be done: "/Kill", "/Update" and a
@@ -161,8 +158,19 @@ int CTavrixApp::run(int argc, char** argv) {
     }
 
     // Before any window system is touched: without a display the toolkit would abort.
-    if (const DisplayChoice display = chooseDisplay(); !display.reachable)
-        return runWithoutDisplay(line, display.cause, argc, argv);
+    const DisplayChoice display = chooseDisplay();
+    if (!display.reachable) return runWithoutDisplay(line, display.cause, argc, argv);
+    // The platform goes to the toolkit as "-platform", not through the environment, so the
+    // programs this one starts (the help page's browser, the companion) make their own choice.
+    std::vector<char*> toolkitArgs(argv, argv + argc);
+    std::string platformSwitch = "-platform";
+    std::string platformName = display.platform ? display.platform : "";
+    if (display.platform) {
+        toolkitArgs.push_back(platformSwitch.data());
+        toolkitArgs.push_back(platformName.data());
+    }
+    toolkitArgs.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArgs.size()) - 1;
 
     // Before the first large picture is decoded, so what start-up lets go of leaves the process.
     platform::keepLargeAllocationsReturnable();
@@ -179,9 +187,10 @@ int CTavrixApp::run(int argc, char** argv) {
         earlySkin.emplace(here.skinFolder, CTavrixDlg::firstPictures(here.mainSkinFile));
     }
     // 1. The application and its settings company key.
-    QApplication app(argc, argv);
+    QApplication app(toolkitArgc, toolkitArgs.data());
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    qCInfo(lcApp) << "platform" << QGuiApplication::platformName();
     QApplication::setQuitOnLastWindowClosed(false);
     // 2. Program paths; 3. the per-user settings (a missing store reads as defaults).
     const platform::ProgramPaths paths = platform::ProgramPaths::current();
