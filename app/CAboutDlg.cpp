@@ -47,6 +47,8 @@ void CAboutDlg::applyLanguage(int languageIndex) {
     introduction_->setText(text("GUANYU_JIESHAO"));
     copyright_->setText(text("GUANYU_BANQUAN"));
     ok_->setText(text("LANG_ABOUT_OK"));
+    // Sized to the texts of this language, whether or not the box is showing already.
+    adjustSize();
 }
 
 QLabel* CAboutDlg::label(int id) const {

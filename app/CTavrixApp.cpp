@@ -33,6 +33,9 @@
 #include "usbrelay/VkbdWire.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <atomic>
@@ -87,6 +90,66 @@ std::optional<int> killRunningCopy() {
     return handOverResult(platform::deliverToRunningInstance(platform::signalFrame(1)), "/Kill");
 }
 
+// What the window system choice comes to before the toolkit starts.
+struct DisplayChoice {
+    bool reachable = true;          // a display (or a platform that needs none) is there
+    QString cause;                  // why not, for the one stderr line
+    const char* platform = nullptr; // the platform plugin to ask for; none: Qt's own choice
+};
+
+bool waylandPluginInstalled() {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
+}
+
+// Under a Wayland session the window runs on XWayland whenever the session offers it: the
+// assignment dialog's keyboard grab, the media keys it hands on to the desktop (XTest), the
+// shaped window and a tray menu placed at its icon all need X; natively the compositor keeps
+// them. Only a session without XWayland gets Qt's Wayland plugin, and the window says there
+// what it cannot do. A platform the user chose (QT_QPA_PLATFORM) is left as it is.
+DisplayChoice chooseDisplay() {
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!chosen.isEmpty()) {
+        // Offscreen, minimal, vnc and the like need no display of the desktop's.
+        if (!chosen.startsWith("xcb") && !chosen.startsWith("wayland")) return {};
+        if (chosen.startsWith("xcb") && !x11)
+            return {false, QStringLiteral("QT_QPA_PLATFORM asks for X11 but DISPLAY is not set")};
+        if (chosen.startsWith("wayland") && !wayland)
+            return {false,
+                    QStringLiteral("QT_QPA_PLATFORM asks for Wayland but WAYLAND_DISPLAY is not set")};
+        return {};
+    }
+    if (x11) return {true, {}, wayland ? "xcb" : nullptr};
+    if (!wayland) return {false, QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are not set)")};
+    if (!waylandPluginInstalled())
+        return {false, QStringLiteral("a Wayland session without XWayland, and Qt's Wayland "
+                                      "plugin (package qt6-wayland) is not installed")};
+    return {true, {}, "wayland"};
+}
+
+// With no display, only what talks to the running copy can be done: "/Kill", "/Update" and a
+// plain start (OPEN) while a copy runs. Anything else ends with one line naming the cause and
+// the program that needs no display.
+int runWithoutDisplay(const CommandLine& line, const QString& cause, int argc, char** argv) {
+    QCoreApplication core(argc, argv); // the program's own path; no window system
+    const platform::ProgramPaths paths = platform::ProgramPaths::current();
+    for (CommandLine::Switch s : line.switches)
+        if (s == CommandLine::Switch::Kill && handOver(paths, 1) == Handover::Done) return kExitOk;
+    platform::SingleInstanceLock lock;
+    if (lock.tryLock() == platform::SingleInstanceLock::Result::HeldByOther) {
+        if (line.update) return askRunningCopyForUpdate();
+        if (handOver(paths, 0) == Handover::Done) return kExitOk;
+    }
+    std::fprintf(stderr,
+                 "tavrix: cannot open the window: %s; tavrixctl configures the keyboard "
+                 "without one\n",
+                 qPrintable(cause));
+    return kExitNoDisplay;
+}
+
 } // namespace
 
 int CTavrixApp::run(int argc, char** argv) {
@@ -101,6 +164,21 @@ int CTavrixApp::run(int argc, char** argv) {
         std::printf("tavrix %s\n", TAVRIX_VERSION);
         return kExitOk;
     }
+
+    // Before any window system is touched: without a display the toolkit would abort.
+    const DisplayChoice display = chooseDisplay();
+    if (!display.reachable) return runWithoutDisplay(line, display.cause, argc, argv);
+    // The platform goes to the toolkit as "-platform", not through the environment, so the
+    // programs this one starts (the help page's browser, the companion) make their own choice.
+    std::vector<char*> toolkitArgs(argv, argv + argc);
+    std::string platformSwitch = "-platform";
+    std::string platformName = display.platform ? display.platform : "";
+    if (display.platform) {
+        toolkitArgs.push_back(platformSwitch.data());
+        toolkitArgs.push_back(platformName.data());
+    }
+    toolkitArgs.push_back(nullptr);
+    int toolkitArgc = static_cast<int>(toolkitArgs.size()) - 1;
 
     // Before the first large picture is decoded, so what start-up lets go of leaves the process.
     platform::keepLargeAllocationsReturnable();
@@ -118,9 +196,10 @@ int CTavrixApp::run(int argc, char** argv) {
         earlySkin.emplace(here.skinFolder, CTavrixDlg::firstPictures(here.mainSkinFile));
     }
     // 1. The application and its settings company key.
-    QApplication app(argc, argv);
+    QApplication app(toolkitArgc, toolkitArgs.data());
     QApplication::setOrganizationName(QStringLiteral("Tavrix_Corvane"));
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    qCInfo(lcApp) << "platform" << QGuiApplication::platformName();
     QApplication::setQuitOnLastWindowClosed(false);
     // 2. Program paths; 3. the per-user settings (a missing store reads as defaults).
     const platform::ProgramPaths paths = platform::ProgramPaths::current();
@@ -221,7 +300,9 @@ int CTavrixApp::run(int argc, char** argv) {
         deviceSide.checkKeyboardAccessOnPlug([] { return platform::unopenableKeyboardNode(); });
     // The count found now goes to the presence worker; a 0 means the window never opens by
     // itself later.
-    if (deviceSide.bringUp() > 0 && !line.has(CommandLine::Switch::Start))
+    const bool keyboardAtStart = deviceSide.bringUp() > 0;
+    window.noteStart(line.has(CommandLine::Switch::Start), keyboardAtStart);
+    if (keyboardAtStart && !line.has(CommandLine::Switch::Start))
         window.preloadFirstOpenFaces(); // the window opens by itself once the keyboard is read
 
     // Skin pictures and the layout of every control.

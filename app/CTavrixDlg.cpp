@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/CAboutDlg.h"
 #include "app/MainWindowIds.h"
+#include "app/TrayHost.h"
 #include "base/SettingsStore.h"
 #include "platform/AutostartEntry.h"
 #include "platform/NamedEvents.h"
@@ -18,6 +19,7 @@
 #include "ui/widgets/ColorStatic.h"
 #include "ui/widgets/SkinControls.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -129,6 +131,7 @@ void CTavrixDlg::buildTables() {
     messages_.addTagged(kMsgProfiles, kTagProfiles, [this](auto, auto) {
         qCInfo(lcApp) << "profiles shown";
         if (services_.profilesReloaded) services_.profilesReloaded();
+        if (trayMenu_) refreshTrayMenu(*trayMenu_);
         emit profilesReloaded();
     });
     messages_.addUntagged(kMsgKeyboardGone, [this](auto, auto) { onKeyboardGone(); });
@@ -430,6 +433,7 @@ void CTavrixDlg::applyLanguage() {
         b->setText(text("MAIN_SWITCH_FUNCTION_TEXT"));
     setWindowTitle(text("MAIN_CAPTION"));
     if (tray_) tray_->setToolTip(text("KEYBOARD_TRAY_DESC"));
+    if (trayMenu_) fillTrayMenu(*trayMenu_);
     if (about_) about_->applyLanguage(texts_.languageIndex());
     emit languageApplied();
 }
@@ -447,31 +451,125 @@ CPngButton* CTavrixDlg::keyButton(int id) const {
 // ---- messages ---------------------------------------------------------------------------------
 
 void CTavrixDlg::onInit() {
-    if (QSystemTrayIcon::isSystemTrayAvailable() && !tray_) {
-        tray_ = new QSystemTrayIcon(this);
+    if (!trayMenu_) {
         trayMenu_ = new QMenu(this);
-        tray_->setContextMenu(nullptr);
-        connect(tray_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason r) { onTrayActivated(int(r)); });
-        tray_->setToolTip(text("KEYBOARD_TRAY_DESC"));
-    } else {
-        qCInfo(lcApp) << "no tray host: the window is never hidden into the tray";
+        trayMenu_->setObjectName(QStringLiteral("trayMenu"));
+        fillTrayMenu(*trayMenu_);
+        // A host may ask for the menu long after the last change; the autostart entry may
+        // have been changed by hand meanwhile.
+        connect(trayMenu_, &QMenu::aboutToShow, this, [this] {
+            refreshTrayMenu(*trayMenu_);
+            qCInfo(lcApp) << "tray menu shown";
+        });
+    }
+    if (!trayHost_) {
+        trayHost_ = new TrayHost(this);
+        connect(trayHost_, &TrayHost::availabilityChanged, this, &CTavrixDlg::trayHostChanged);
     }
     // The icon is kept even without a tray host, so the presence worker's choices are
     // followed whether or not a tray shows them.
     setTrayIcon(0, kIconNoKeyboard);
-    if (tray_) tray_->show();
+    if (trayHost_->available())
+        createTrayIcon();
+    else
+        qCInfo(lcApp) << "no tray host: the window is never hidden into the tray";
     initDone_ = true;
     qCInfo(lcApp) << "init done";
     if (services_.initDone) services_.initDone();
-    // Without a tray there is nothing to hide into; the window was never shown yet anyway.
-    if (tray_) hide();
+    if (tray_)
+        hide();
+    else
+        showWithoutTray();
+}
+
+void CTavrixDlg::noteStart(bool startSwitch, bool keyboardAtStart) {
+    startSwitch_ = startSwitch;
+    keyboardAtStart_ = keyboardAtStart;
+}
+
+void CTavrixDlg::createTrayIcon() {
+    tray_ = new QSystemTrayIcon(this);
+    // The menu stays on the icon for the whole run: Qt exports it to a StatusNotifier host,
+    // which draws it at the icon, and pops it up itself on an XEmbed icon's right click.
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) { onTrayActivated(int(r)); });
+    tray_->setToolTip(text("KEYBOARD_TRAY_DESC"));
+    tray_->setIcon(trayIconPicture(shownIcon_));
+    tray_->show();
+}
+
+bool CTavrixDlg::trayAvailable() const {
+    return tray_ && trayHost_ && trayHost_->available();
+}
+
+bool CTavrixDlg::trayStatusNotifier() const {
+    return trayHost_ && trayHost_->statusNotifier();
+}
+
+namespace {
+
+// Offscreen and minimal platforms (tests, headless runs) show nothing to anybody: there the
+// window keeps to its tray rules even without a tray, rather than opening for nobody.
+bool somebodyCanSee() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+} // namespace
+
+void CTavrixDlg::showWithoutTray() {
+    if (!somebodyCanSee()) return;
+    // A keyboard there and no "/Start": the presence worker opens the window once it has read
+    // the keyboard, as it does with a tray.
+    if (!startSwitch_ && keyboardAtStart_) return;
+    setTaskbarEntry(true);
+    if (startSwitch_)
+        minimise(); // the autostart's start: a taskbar entry, nothing in the way
+    else
+        showNormal();
+    if (keyboardAtStart_) return;
+    // Said once: a later plug opens the window by itself.
+    qCInfo(lcApp) << "no tray host and no keyboard: said so in the window";
+    auto* box = new QMessageBox(QMessageBox::NoIcon, text("MAIN_CAPTION"),
+                                text("MAIN_NO_DEVICE_PROMPT"), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("noKeyboardAtStart"));
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void CTavrixDlg::trayHostChanged(bool available) {
+    if (shuttingDown_ || !initDone_) return;
+    if (available) {
+        // An icon made earlier comes back by itself (Qt embeds or registers it again).
+        if (!tray_) createTrayIcon();
+        return;
+    }
+    // The icon has gone with its host: a window hidden into it could not be found again.
+    if (!isVisible()) {
+        setTaskbarEntry(true);
+        minimise();
+    }
+}
+
+void CTavrixDlg::keyboardArrived() {
+    const bool first = !keyboardArrivedBefore_;
+    keyboardArrivedBefore_ = true;
+    // The keyboard of the start itself: INIT and the presence worker have decided.
+    if (first && keyboardAtStart_) return;
+    if (trayAvailable() || !initDone_ || shuttingDown_ || !somebodyCanSee()) return;
+    // Without a tray host nothing else would show that the keyboard came: open the window
+    // (after the presence worker's own work for this plug).
+    qCInfo(lcApp) << "keyboard plugged without a tray host: open";
+    QMetaObject::invokeMethod(this, [this] { runCommand(kCmdTrayOpen); }, Qt::QueuedConnection);
 }
 
 void CTavrixDlg::onKeyboardGone() {
     if (about_) about_->reject();
     if (services_.cancelChildDialogs) services_.cancelChildDialogs();
     if (QWidget* p1 = control(kIdProfile1)) p1->setFocus();
+    if (trayMenu_) refreshTrayMenu(*trayMenu_);
 }
 
 void CTavrixDlg::setTrayIcon(int mode, int icon) {
@@ -481,7 +579,10 @@ void CTavrixDlg::setTrayIcon(int mode, int icon) {
     } else if (icon == 0) {
         wanted = presenceIcon_;
     } else {
+        if (icon == kIconKeyboard && presenceIcon_ != kIconKeyboard) keyboardArrived();
         presenceIcon_ = icon;
+        // The profile group is greyed while no keyboard is there to switch.
+        if (trayMenu_) refreshTrayMenu(*trayMenu_);
     }
     if (wanted == shownIcon_) return;
     shownIcon_ = wanted;
@@ -497,15 +598,20 @@ QIcon CTavrixDlg::trayIconPicture(int id) const {
     return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
 }
 
-void CTavrixDlg::onTrayActivated(int reason) {
-    switch (static_cast<QSystemTrayIcon::ActivationReason>(reason)) {
-    case QSystemTrayIcon::Context: showTrayMenu(); break;
-    case QSystemTrayIcon::DoubleClick:
-        activateWindow();
-        runCommand(kCmdTrayOpen);
-        break;
-    default: break; // a single click does nothing
+bool CTavrixDlg::trayClickOpens(QSystemTrayIcon::ActivationReason reason, bool statusNotifier) {
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick: return true;
+    case QSystemTrayIcon::Trigger: return statusNotifier;
+    default: return false; // the menu is the host's or Qt's to show
     }
+}
+
+void CTavrixDlg::onTrayActivated(int reason) {
+    if (!trayClickOpens(static_cast<QSystemTrayIcon::ActivationReason>(reason),
+                        trayStatusNotifier()))
+        return;
+    activateWindow();
+    runCommand(kCmdTrayOpen);
 }
 
 struct MenuItem {
@@ -515,36 +621,80 @@ struct MenuItem {
 
 namespace {
 
-// The tray menu (its first item is the default) and the menu of button 1139.
+constexpr int kMenuSeparator = 0;
+// The tray menu (its first item is the default) and the menu of button 1139. The profile
+// rows run the profile buttons' own commands.
 constexpr MenuItem kTrayMenu[] = {
-    {kCmdTrayOpen, "MENU_11"}, {kCmdTrayAutostart, "MENU_AUTOSTART"}, {kCmdTrayAbout, "MENU_22"},
+    {kCmdTrayOpen, "MENU_11"},          {kMenuSeparator, nullptr}, {kIdProfile1, "PROFILE_1"},
+    {kIdProfile2, "PROFILE_2"},         {kIdProfile3, "PROFILE_3"}, {kMenuSeparator, nullptr},
+    {kCmdTrayAutostart, "MENU_AUTOSTART"}, {kCmdTrayAbout, "MENU_22"}, {kMenuSeparator, nullptr},
     {kCmdTrayExit, "MENU_33"}};
 constexpr MenuItem kMainMenu[] = {{kCmdRestore, "MENU_1"}, {kCmdBackup, "MENU_2"}};
+
+constexpr int kProfileCommands[3] = {kIdProfile1, kIdProfile2, kIdProfile3};
+
+// 0..2 for a profile row, else -1.
+int profileOfCommand(int command) {
+    for (int k = 0; k < 3; ++k)
+        if (kProfileCommands[k] == command) return k;
+    return -1;
+}
 
 } // namespace
 
 void CTavrixDlg::fillMenu(QMenu& menu, std::span<const MenuItem> items) {
     menu.clear();
+    auto* profiles = menu.findChild<QActionGroup*>(QStringLiteral("profiles"));
     for (const MenuItem& item : items) {
+        if (item.command == kMenuSeparator) {
+            menu.addSeparator();
+            continue;
+        }
         QAction* a = menu.addAction(text(item.textKey));
         const int id = item.command;
         a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
-        if (id == kCmdTrayAutostart) {
+        if (id == kCmdTrayAutostart) a->setCheckable(true);
+        if (profileOfCommand(id) >= 0) {
+            if (!profiles) {
+                profiles = new QActionGroup(&menu);
+                profiles->setObjectName(QStringLiteral("profiles"));
+                // None is checked while the active profile is not known.
+                profiles->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+            }
             a->setCheckable(true);
-            a->setChecked(platform::AutostartEntry().isEnabled());
+            a->setActionGroup(profiles);
         }
+        connect(a, &QAction::triggered, this, [this, id, &menu] {
+            runCommand(id);
+            // The checks show what is so, not what was clicked: the profile's check moves
+            // when the keyboard reports the switch, the autostart check when the file changed.
+            refreshTrayMenu(menu);
+        });
     }
 }
 
 void CTavrixDlg::fillTrayMenu(QMenu& menu) {
     fillMenu(menu, kTrayMenu);
     menu.setDefaultAction(menu.actions().value(0));
+    refreshTrayMenu(menu);
 }
 
-void CTavrixDlg::showTrayMenu() {
-    fillTrayMenu(*trayMenu_);
-    trayMenu_->popup(QCursor::pos());
+void CTavrixDlg::refreshTrayMenu(QMenu& menu) {
+    const bool keyboard = services_.presentCount && services_.presentCount() > 0;
+    for (QAction* a : menu.actions()) {
+        const int id = a->data().toInt();
+        if (id == kCmdTrayAutostart) {
+            a->setChecked(platform::AutostartEntry().isEnabled());
+        } else if (const int profile = profileOfCommand(id); profile >= 0) {
+            a->setEnabled(keyboard);
+            a->setChecked(profile == activeProfile_);
+        }
+    }
+}
+
+void CTavrixDlg::showActiveProfile(int profile) {
+    activeProfile_ = profile;
+    if (trayMenu_) refreshTrayMenu(*trayMenu_);
 }
 
 void CTavrixDlg::showMainMenu() {
@@ -606,11 +756,13 @@ void CTavrixDlg::openWindow() {
     showNormal();
     raise();
     activateWindow();
+    // Also when it only comes back from being minimised, which shows no new window.
+    qCInfo(lcApp) << "window opened";
 }
 
 void CTavrixDlg::hideWindow() {
     // Without a tray host a hidden window could not be found again: minimise instead.
-    if (!tray_ && isVisible()) {
+    if (!trayAvailable() && isVisible()) {
         minimise();
         return;
     }
@@ -897,9 +1049,10 @@ void CTavrixDlg::showAbout() {
         about_ = new CAboutDlg(texts_, webLink_, this);
         connect(about_, &CAboutDlg::helpRequested, this, &CTavrixDlg::openHelp);
     }
+    // The texts first: the box takes its size from them when it shows.
+    about_->applyLanguage(texts_.languageIndex());
     about_->show();
     about_->raise();
-    about_->applyLanguage(texts_.languageIndex());
 }
 
 void CTavrixDlg::openHelp() {

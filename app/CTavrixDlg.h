@@ -22,13 +22,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <span>
 
-class QSystemTrayIcon;
 class QMenu;
 
 namespace tavrix {
@@ -44,6 +44,7 @@ class SingleInstanceLock;
 namespace tavrix::app {
 
 struct MenuItem; // a menu command and the language key of its text
+class TrayHost;
 
 // What the window needs from the rest of the program; every member may be left empty.
 struct MainWindowServices {
@@ -93,6 +94,10 @@ public:
     SkinPictureSet& skinPictures() { return skinPictures_; }
 
     void setServices(MainWindowServices services) { services_ = std::move(services); }
+    // How this run began: with "/Start", and whether a keyboard was there. Without a tray host
+    // INIT shows the window by these (minimised after "/Start"; with a word when no keyboard
+    // is there), since nothing else would show that the program runs.
+    void noteStart(bool startSwitch, bool keyboardAtStart);
     // Objects shutDown closes; owned by the application, which outlives the window.
     void setSingleInstanceObjects(platform::SingleInstanceLock* lock,
                                   platform::NamedEvents* events);
@@ -118,7 +123,16 @@ public:
     void setTrayIcon(int mode, int icon);
     int shownTrayIcon() const { return shownIcon_; }
     int presenceIcon() const { return presenceIcon_; }
-    bool trayAvailable() const { return tray_ != nullptr; }
+    // A tray host shows the icon now; without one the window is never hidden into nothing.
+    bool trayAvailable() const;
+    // The tray host speaks StatusNotifier (its primary click opens the window).
+    bool trayStatusNotifier() const;
+    // Whether a click the tray icon reports opens the window: a double click on every host,
+    // and the one Trigger a StatusNotifier host sends for a primary click; a single click on
+    // an XEmbed icon does nothing.
+    static bool trayClickOpens(QSystemTrayIcon::ActivationReason reason, bool statusNotifier);
+    // The menu the tray icon carries for the whole run (made at INIT).
+    QMenu* trayMenu() const { return trayMenu_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QString webLink() const { return webLink_; }
     CAboutDlg* aboutDialog() const { return about_; }
@@ -144,9 +158,16 @@ public:
     void shutDown();
     void showAbout();
     void openHelp();
-    // The tray menu's items, in order; the menu is filled afresh each time it opens, so the
-    // check on "Start with the desktop" follows the autostart entry on disk.
+    // The tray menu's items, in order: Open (the default), the three on-board profiles as a
+    // radio group, "Start with the desktop", About, Exit. The tray's menu is filled once and
+    // brought up to date whenever something it shows changes (refreshTrayMenu), so a host that
+    // draws it from the exported copy shows the same.
     void fillTrayMenu(QMenu& menu);
+    // The checks and enabled states: the autostart entry on disk, the active profile, and
+    // whether a keyboard is there to switch profiles on.
+    void refreshTrayMenu(QMenu& menu);
+    // The keyboard's active profile (0..2, -1 unknown): the tray's profile group checks it.
+    void showActiveProfile(int profile);
     // "Start with the desktop": writes or removes the autostart entry.
     void toggleAutostart();
     // Tells, without blocking, that the keyboard is there but `node` may not be opened.
@@ -189,8 +210,11 @@ private:
     void onInit();
     void onKeyboardGone();
     void onTrayActivated(int reason);
+    void createTrayIcon();
+    void trayHostChanged(bool available);
+    void showWithoutTray();
+    void keyboardArrived();
     QIcon trayIconPicture(int id) const;
-    void showTrayMenu();
     void showMainMenu();
     void fillMenu(QMenu& menu, std::span<const MenuItem> items);
     void languageReset();
@@ -227,6 +251,11 @@ private:
     QString brandLinks_[3];
 
     QSystemTrayIcon* tray_ = nullptr;
+    TrayHost* trayHost_ = nullptr;
+    bool startSwitch_ = false;
+    bool keyboardAtStart_ = true;
+    bool keyboardArrivedBefore_ = false;
+    int activeProfile_ = -1;
     QMenu* trayMenu_ = nullptr;
     QMenu* mainMenu_ = nullptr;
     QPointer<CAboutDlg> about_;

@@ -48,7 +48,16 @@ std::string commandLineHelp() {
            "  /Update     open the firmware update dialog (of the running copy, if there is one)\n"
            "  --simulate  use the virtual keyboard (tavrix-vkbd; started when none answers)\n"
            "  --version   print the version and exit\n"
-           "  --help      print this text and exit\n";
+           "  --help      print this text and exit\n"
+           "exit status:\n"
+           "  0  ended normally, or handed over to the running copy (/Kill, /Update, a second\n"
+           "     start), or /Kill with no copy running\n"
+           "  1  the virtual keyboard did not start\n"
+           "  5  the device library is missing or unusable\n"
+           "  6  a skin picture or layout file is missing\n"
+           "  7  a copy is running but did not take the request (no answer in 5 s, or refused)\n"
+           "  8  no single-instance lock: the runtime folder is not this user's private folder\n"
+           "  9  no display to open the window on (tavrixctl works without one)\n";
 }
 
 } // namespace tavrix::app

@@ -347,6 +347,7 @@ void DeviceSide::profileButtonsChanged(int profile) {
         for (int k = 0; k < 3; ++k)
             if (auto* b = qobject_cast<CPngButton*>(window_.control(ids[k])))
                 b->setChosen(pressed[k]);
+        window_.showActiveProfile(profile);
     });
 }
 

@@ -24,7 +24,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # tavrix_<version>_<arch>.deb
 # also needs a Qt platform plugin, and the postinst the udev tools; neither shows in a binary.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, udev")
+# In a Wayland session the window runs on XWayland (its X11 plugin is part of libqt6gui6, which
+# shlibdeps finds): the keyboard grab, the media keys' pass-through and the tray menu at its icon
+# need X. Qt's Wayland plugin is only the way in for a session without XWayland, where the
+# window says what it cannot do.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, udev, xwayland")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 # libX11 and libXtst are loaded at run time to hand media keys on to the desktop while the
 # assignment dialog holds the keyboard, so shlibdeps cannot see them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxtst6")

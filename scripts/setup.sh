@@ -16,6 +16,10 @@ packages=(
   xvfb xauth imagemagick
   # a tray host under Xvfb, driving and inspecting X windows, raw frames to the instance channel
   trayer xdotool x11-utils python3
+  # a StatusNotifier tray host on a session bus of its own, read from its side over D-Bus
+  xfce4-panel xfconf dbus dbus-bin python3-dbus
+  # a Wayland compositor without a screen, and Qt's Wayland plugin for a session without XWayland
+  weston qt6-wayland
   # the Debian package and its checks (scripts/package.sh)
   dpkg-dev file lintian desktop-file-utils appstream
   # fonts: Latin labels and CJK language files

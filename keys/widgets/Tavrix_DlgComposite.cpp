@@ -456,9 +456,11 @@ void Tavrix_DlgComposite::applyLanguage() {
     }
     if (auto* hint = qobject_cast<QLabel*>(control(kIdSingleKeyHint))) {
         QString t = text("SINGLE_STATIC");
-        // Under Wayland the compositor, not the program, decides which keys a window may have.
+        // Under Wayland the compositor, not the program, decides which keys a window may have,
+        // and no program may play keys to the desktop (the media keys' pass-through needs X).
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            t += QLatin1Char('\n') + text("SINGLE_STATIC_WAYLAND");
+            t += QLatin1Char('\n') + text("SINGLE_STATIC_WAYLAND") + QLatin1Char('\n') +
+                 text("SINGLE_STATIC_WAYLAND_MEDIA");
         hint->setText(t);
     }
     {

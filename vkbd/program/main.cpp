@@ -16,6 +16,7 @@ namespace {
 const char* kUsage =
     "usage: tavrix-vkbd serve [--state FILE] [--socket PATH]\n"
     "       tavrix-vkbd [--socket PATH] COMMAND [ARGS]\n"
+    "       tavrix-vkbd --version | --help\n"
     "\n"
     "commands to the running virtual keyboard:\n"
     "  plug | unplug               connect or pull the keyboard\n"
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
             (arg == "--socket" ? socketPath : statePath) = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            // Answered here, never sent to a running keyboard as a command.
+            std::printf("tavrix-vkbd %s\n", TAVRIX_VERSION);
             return 0;
         } else if (arg == "--socket" || arg == "--state") {
             std::fprintf(stderr, "tavrix-vkbd: %s needs a value\n%s", arg.c_str(), kUsage);

@@ -256,6 +256,27 @@ if [ -n "$app" ]; then
 fi
 app=
 
+# ---- no display: /Kill reaches the running copy; a start says why in one line and fails with 9
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prog/tavrix" "$@"; }
+(cd "$work" && ulimit -c unlimited && nodisplay --simulate >"$work/nodisplay.out" 2>"$work/nodisplay.err")
+rc=$?
+[ "$rc" = 9 ] && [ "$(wc -l <"$work/nodisplay.err")" = 1 ] &&
+  grep -q 'DISPLAY' "$work/nodisplay.err" && grep -q 'tavrixctl' "$work/nodisplay.err" &&
+  ! ls "$work"/core* >/dev/null 2>&1
+check "no display: exit 9, one line naming the cause and tavrixctl, no core" $? \
+  "rc=$rc err=$(cat "$work/nodisplay.err")"
+log3=$work/nodisplaykill.log
+start_app "$log3" --simulate /Start
+wait_for "$log3" "init done"
+nodisplay /Kill >"$work/nodisplaykill.out" 2>&1
+rc=$?
+wait_exit "$app"
+ended=$?
+app=
+[ "$rc" = 0 ] && [ "$ended" = 0 ] && grep -q shutDown "$log3"
+check "no display: /Kill ends the running copy, both exit 0" $? \
+  "rc=$rc ended=$ended $(cat "$work/nodisplaykill.out" "$log3")"
+
 # ---- a start that cannot run says why and fails
 mkdir -p "$work/broken"
 cp "$bin/tavrix" "$work/broken/tavrix"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # On a real X display (run under xvfb-run) with trayer as the tray host: tavrix --simulate
-# embeds its icon in the tray and maps its window, and tavrix /Kill ends it.
+# embeds its icon in the tray and maps its window, a right click on the icon shows its menu, and
+# tavrix /Kill ends it.
 # Usage: xvfb-run -a tray_xvfb_e2e.sh BIN_FOLDER
 set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
@@ -51,6 +52,15 @@ done
 check "the tray icon is embedded in trayer" $embedded "before=$before after=${after:-?}"
 grep -q "tray icon 141" "$work/app.log"
 check "the tray shows the keyboard icon" $? "$(cat "$work/app.log")"
+
+# A right click on the embedded icon pops the same menu up (Qt shows the icon's menu itself on
+# an XEmbed tray).
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+xdotool mousemove $((X + WIDTH - 12)) $((Y + HEIGHT / 2)) click 3
+menu=1
+for _ in $(seq 100); do grep -q "tray menu shown" "$work/app.log" && { menu=0; break; }; sleep 0.05; done
+check "a right click on the icon shows the tray menu" $menu "$(cat "$work/app.log")"
+xdotool key Escape
 
 if [ -n "$mapped" ] && [ -n "${TAVRIX_SHOT:-}" ]; then
   import -window root "$TAVRIX_SHOT" 2>/dev/null

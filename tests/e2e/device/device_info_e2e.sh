@@ -25,6 +25,14 @@ info() { # ARGS...: runs tavrixctl, sets $rc, $out, $err
 start_server "$TAVRIX_VKBD_SOCKET"
 vkbd log --clear >/dev/null
 
+# --version is the program's own answer, never a command to the running keyboard.
+out=$(vkbd --version 2>"$work/err")
+rc=$?
+[ "$rc" = 0 ] && grep -qx 'tavrix-vkbd [0-9][0-9.]*' <<<"$out" && [ ! -s "$work/err" ] &&
+  ! grep -q version "$work/serve.log"
+check "tavrix-vkbd --version prints its version and sends nothing" $? \
+  "rc=$rc out=$out err=$(cat "$work/err") serve=$(cat "$work/serve.log")"
+
 # The information block through the whole stack.
 info --simulate info --json
 expected='{"activeProfile":0,"macroCapacity":4096,"modes":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,20]}'

@@ -10,12 +10,14 @@
 #include "tests/support/MemorySettings.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,12 @@ private slots:
     void menuButtonOpensRestoreAndBackup();
     void trayIconsAreFourDistinctPictures();
     void trayMenuStartsWithTheDesktopWhenAsked();
+    void trayMenuIsTheIconsForTheWholeRun();
+    void trayMenuProfilesFollowTheKeyboard();
+    void trayClicksThatOpen_data();
+    void trayClicksThatOpen();
+    void aboutBoxIsSizedToItsText_data();
+    void aboutBoxIsSizedToItsText();
     void keyboardAccessWarningNamesTheNodeAndTheFix();
     void keyboardAccessWarningSpeaksTheLanguageOfTheTexts();
 };
@@ -530,6 +538,149 @@ void MainWindowTest::trayIconsAreFourDistinctPictures() {
         for (std::size_t b = a + 1; b < icons.size(); ++b)
             QVERIFY2(icons[a] != icons[b],
                      qPrintable(QStringLiteral("%1 = %2").arg(kTrayIconIds[a]).arg(kTrayIconIds[b])));
+}
+
+namespace {
+
+// The tray menu's rows as a person reads them: texts, with "-" for a separator.
+QStringList menuRows(const QMenu& menu) {
+    QStringList rows;
+    for (const QAction* a : menu.actions())
+        rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return rows;
+}
+
+QList<QAction*> profileRows(const QMenu& menu) {
+    QList<QAction*> rows;
+    for (QAction* a : menu.actions())
+        if (a->actionGroup()) rows << a;
+    return rows;
+}
+
+} // namespace
+
+void MainWindowTest::trayMenuIsTheIconsForTheWholeRun() {
+    Fixture f;
+    QVERIFY(f.start());
+    QMenu* menu = f.window->trayMenu();
+    QVERIFY2(menu, "made at INIT, with or without a tray host");
+    QCOMPARE(menuRows(*menu),
+             (QStringList{"Open", "-", "Profile 1", "Profile 2", "Profile 3", "-",
+                          "Start with the desktop", "About", "-", "Exit"}));
+    QCOMPARE(menu->defaultAction(), menu->actions().value(0));
+    if (QSystemTrayIcon* tray = f.window->trayIcon()) QCOMPARE(tray->contextMenu(), menu);
+    // A language change gives the same menu object new texts: a host keeps what it was given.
+    f.languageSettings.storeLanguageId(1036);
+    f.window->handleMessage(kMsgLanguage, kTagLanguage, 2);
+    QCOMPARE(f.window->trayMenu(), menu);
+    QCOMPARE(menu->actions().value(0)->text(), QString::fromStdString(f.texts.textOf("MENU_11")));
+    QVERIFY(menu->actions().value(0)->text() != QLatin1String("Open"));
+}
+
+void MainWindowTest::trayMenuProfilesFollowTheKeyboard() {
+    Fixture f;
+    QVERIFY(f.start());
+    int present = 0;
+    MainWindowServices s;
+    s.presentCount = [&present] { return present; };
+    f.window->setServices(s);
+    std::vector<int> ran;
+    for (int id : {kIdProfile1, kIdProfile2, kIdProfile3})
+        f.window->commands().add(id, [&ran](int which) { ran.push_back(which); });
+    QMenu& menu = *f.window->trayMenu();
+
+    // No keyboard: the group is greyed.
+    f.window->setTrayIcon(0, kIconNoKeyboard);
+    f.window->handleMessage(kMsgKeyboardGone, 0, 0);
+    QList<QAction*> rows = profileRows(menu);
+    QCOMPARE(rows.size(), 3);
+    for (QAction* a : rows) {
+        QVERIFY(!a->isEnabled());
+        QVERIFY(a->isCheckable());
+    }
+    QVERIFY(rows[0]->actionGroup()->isExclusive());
+
+    // The keyboard comes with profile 2 active: enabled, and the check on it.
+    present = 1;
+    f.window->setTrayIcon(0, kIconKeyboard);
+    f.window->showActiveProfile(1);
+    for (QAction* a : rows) QVERIFY(a->isEnabled());
+    QCOMPARE((QList<bool>{rows[0]->isChecked(), rows[1]->isChecked(), rows[2]->isChecked()}),
+             (QList<bool>{false, true, false}));
+
+    // Choosing profile 3 runs the profile button's command; the check moves only when the
+    // keyboard reports the switch.
+    rows[2]->trigger();
+    QCOMPARE(ran, std::vector<int>{kIdProfile3});
+    QVERIFY(rows[1]->isChecked());
+    QVERIFY(!rows[2]->isChecked());
+    f.window->showActiveProfile(2);
+    QVERIFY(rows[2]->isChecked());
+    QVERIFY(!rows[1]->isChecked());
+
+    // The keyboard goes: greyed again.
+    present = 0;
+    f.window->setTrayIcon(0, kIconNoKeyboard);
+    for (QAction* a : rows) QVERIFY(!a->isEnabled());
+}
+
+void MainWindowTest::trayClicksThatOpen_data() {
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("statusNotifier");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("StatusNotifier primary click (Activate)") << int(QSystemTrayIcon::Trigger) << true << true;
+    QTest::newRow("StatusNotifier double click") << int(QSystemTrayIcon::DoubleClick) << true << true;
+    QTest::newRow("StatusNotifier menu request") << int(QSystemTrayIcon::Context) << true << false;
+    QTest::newRow("StatusNotifier middle click") << int(QSystemTrayIcon::MiddleClick) << true << false;
+    QTest::newRow("XEmbed single click") << int(QSystemTrayIcon::Trigger) << false << false;
+    QTest::newRow("XEmbed double click") << int(QSystemTrayIcon::DoubleClick) << false << true;
+    QTest::newRow("XEmbed right click") << int(QSystemTrayIcon::Context) << false << false;
+}
+
+void MainWindowTest::trayClicksThatOpen() {
+    QFETCH(int, reason);
+    QFETCH(bool, statusNotifier);
+    QFETCH(bool, opens);
+    QCOMPARE(CTavrixDlg::trayClickOpens(static_cast<QSystemTrayIcon::ActivationReason>(reason),
+                                        statusNotifier),
+             opens);
+}
+
+void MainWindowTest::aboutBoxIsSizedToItsText_data() {
+    QTest::addColumn<unsigned>("languageId");
+    QTest::newRow("English") << 1033u;
+    QTest::newRow("French") << 1036u;
+    QTest::newRow("Simplified Chinese") << 2052u;
+    QTest::newRow("Traditional Chinese") << 1028u;
+}
+
+void MainWindowTest::aboutBoxIsSizedToItsText() {
+    QFETCH(unsigned, languageId);
+    Fixture f(languageId);
+    QVERIFY(f.start());
+    f.window->runCommand(kCmdTrayAbout);
+    QPointer<CAboutDlg> about = f.window->aboutDialog();
+    QVERIFY(about);
+    QTRY_VERIFY(about->isVisible());
+    // Every text has the room it asks for in the box as it shows: a wrapped text its height
+    // at the width it got, the others their whole width.
+    for (int id : {CAboutDlg::kIdIntroduction, CAboutDlg::kIdCopyright, CAboutDlg::kIdLink}) {
+        QLabel* label = about->label(id);
+        QVERIFY(label && !label->text().isEmpty());
+        const QRect inBox(label->mapTo(about.data(), QPoint(0, 0)), label->size());
+        QVERIFY2(about->rect().contains(inBox), qPrintable(label->text()));
+        if (label->wordWrap()) {
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1: %2 < %3")
+                                    .arg(label->text())
+                                    .arg(label->height())
+                                    .arg(label->heightForWidth(label->width()))));
+        } else {
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+    }
+    QVERIFY(about->okButton()->width() >= about->okButton()->sizeHint().width());
+    about->close();
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -214,6 +214,26 @@ TEST(CliTest, TheManualPageAndTheCompletionNameEveryVerb) {
         EXPECT_TRUE(inManual) << "manual page lacks " << name;
         EXPECT_NE(completed.find(" " + name + " "), std::string::npos) << "completion lacks " << name;
     }
+    // .TP takes exactly one line as the heading: a verb's synopsis that goes on in a second
+    // font-macro line is split, the rest landing in the description.
+    std::istringstream manual(texts[0]);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(manual, line);) lines.push_back(line);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i] != ".TP") continue;
+        for (const VerbInfo& verb : registeredVerbs()) {
+            const std::string name(verb.name);
+            const std::string& heading = lines[i + 1];
+            const bool isVerbHeading = heading.rfind(".B " + name, 0) == 0 ||
+                                       heading.rfind(".BR " + name, 0) == 0 ||
+                                       heading.rfind(".BI " + name, 0) == 0;
+            if (!isVerbHeading) continue;
+            const std::string& next = lines[i + 2];
+            EXPECT_FALSE(next.rfind(".I", 0) == 0 || next.rfind(".B", 0) == 0 ||
+                         next.rfind(".R", 0) == 0)
+                << "the heading of " << name << " goes on in a second line: " << next;
+        }
+    }
 }
 
 TEST(CliTest, ALibraryThatCannotBeLoadedIsExitCode5WithTheLoadersLine) {

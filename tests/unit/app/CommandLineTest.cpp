@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/CTavrixApp.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,16 @@ TEST(CommandLineHelpTest, NamesEverySwitch) {
     const std::string help = tavrix::app::commandLineHelp();
     for (const char* word : {"/Start", "/Kill", "/Update", "--simulate", "--version", "--help"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(CommandLineHelpTest, ListsEveryExitCode) {
+    // Scripts and service managers read the code; --help is where they find what it means.
+    const std::string help = tavrix::app::commandLineHelp();
+    for (int code : {tavrix::app::kExitOk, tavrix::app::kExitFailure, tavrix::app::kExitDeviceLibrary,
+                     tavrix::app::kExitSkin, tavrix::app::kExitNoAnswer,
+                     tavrix::app::kExitRuntimeFolder, tavrix::app::kExitNoDisplay})
+        EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
+    EXPECT_NE(help.find("tavrixctl"), std::string::npos) << "the way without a display";
 }
 
 } // namespace
