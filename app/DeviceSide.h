@@ -121,6 +121,9 @@ public:
     void applyManagerChoice(int profile, std::function<void()> done);
     // The boot-mode frame; `done` gets the library's send result.
     void enterBootMode(std::function<void(int sent)> done);
+    // The keyboard's configuration, read from it, into a new file of the data folder's update
+    // backups (the oldest beyond ten removed); `done` gets the path and true when written.
+    void backupBeforeUpdate(std::function<void(std::string path, bool written)> done);
     // The store as a backup file, under the store lock; `done` gets true when written.
     void writeBackup(std::string path, std::function<void(bool written)> done);
     // Runs `f` on the window's thread once a keyboard is present: at once when one is,

@@ -3,6 +3,11 @@
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "profiles/ProfileFile.h"
+#include "profiles/ProfileTransfer.h"
+#include "profiles/UpdateBackups.h"
+
+#include <ctime>
+#include <filesystem>
 
 namespace tavrix::app {
 
@@ -27,6 +32,26 @@ void DeviceSide::enterBootMode(std::function<void(int)> done) {
     worker_.post([this, done = std::move(done)] {
         const int sent = closing_ ? 0 : bridge_->enterBootMode();
         if (done) done(sent);
+    });
+}
+
+void DeviceSide::backupBeforeUpdate(std::function<void(std::string, bool)> done) {
+    // On the worker, after what waits there: the backup holds what the keyboard has once the
+    // work queued before it (an Apply) is done.
+    worker_.post([this, done = std::move(done)] {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(dataFolder_) / kUpdateBackupFolder;
+        std::error_code error;
+        fs::create_directories(folder, error);
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const std::string path = (folder / updateBackupFileName(local)).string();
+        const bool written = !closing_ && !error &&
+                             dumpKeyboardToFile(*bridge_, activeProfile(), profiles_->defaults(),
+                                                path, texts_) == 1;
+        if (written) pruneUpdateBackups(folder.string());
+        if (done) done(path, written);
     });
 }
 

@@ -79,6 +79,9 @@ void ProfileDialogs::openUpdateDialog() {
         s.writeBackup = [this](const std::string& path, std::function<void(bool)> done) {
             device_.writeBackup(path, std::move(done));
         };
+        s.backupKeyboard = [this](std::function<void(std::string, bool)> done) {
+            device_.backupBeforeUpdate(std::move(done));
+        };
         s.startProgram = [](const QString& program) {
             qCInfo(lcApp) << "starting the updater" << program;
             return platform::startProgram(program);

@@ -143,8 +143,10 @@ public:
     bool saveAndSend() override;
     void markApplied() override;
 
-private:
+    // The keyboard's factory key map as read at the attach (the built-in one before any).
     DefaultMatrix defaults() const;
+
+private:
     KeyboardInfo keyboardInfo();
     void discardEdits();
     // The reload; returns the active profile it was made for (-1 when none was known).

@@ -26,6 +26,11 @@ const VerbInfo kVerbs[] = {
     {"restore", "send a profile file to the keyboard (all profiles and macros)",
      "tavrixctl [--simulate] restore FILE.fwc --yes", &makeRestoreVerb},
     {"validate", "check a profile file", "tavrixctl validate FILE [--json]", &makeValidateVerb},
+    {"diff", "compare a profile file with the keyboard, or two profile files",
+     "tavrixctl [--simulate] diff FILE [FILE2] [--json]\n"
+     "  exit status: 0 the same, 1 different, 2 a wrong command line or a file that cannot be\n"
+     "  read or is damaged, 3..6 as for every verb",
+     &makeDiffVerb},
     {"export", "write a profile file as JSON", "tavrixctl export FILE.fwc [-o OUT.json]",
      &makeExportVerb},
     {"import", "make a profile file from its JSON form", "tavrixctl import FILE.json -o OUT.fwc",

@@ -9,6 +9,7 @@ namespace tavrix::cli {
 
 std::unique_ptr<Verb> makeInfoVerb();
 std::unique_ptr<Verb> makeValidateVerb();
+std::unique_ptr<Verb> makeDiffVerb();
 std::unique_ptr<Verb> makeExportVerb();
 std::unique_ptr<Verb> makeImportVerb();
 std::unique_ptr<Verb> makeBackupVerb();

@@ -1,5 +1,6 @@
 #include "profiles/widgets/CTavrix_DlgUpdate.h"
 
+#include "base/TextFormat.h"
 #include "base/TextLookup.h"
 #include "platform/ProgramPaths.h"
 #include "profiles/widgets/DialogPrompts.h"
@@ -175,12 +176,44 @@ void CTavrix_DlgUpdate::update() {
     case UpdaterCheck::Ok:
         break;
     }
+    const QString program = gPendingUpdatePath;
+    backupPath_.clear();
+    if (!services_.backupKeyboard) {
+        afterBackup(QString(), false, program);
+        return;
+    }
+    // An update may erase the keyboard's configuration: it is saved before the keyboard is
+    // handed over, and the person decides whether to go on when that failed.
+    setWorking(true);
+    QPointer<CTavrix_DlgUpdate> self(this);
+    services_.backupKeyboard([self, program](std::string path, bool written) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, program, path = QString::fromStdString(path), written] {
+                if (self) self->afterBackup(path, written, program);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CTavrix_DlgUpdate::afterBackup(const QString& backup, bool written, const QString& program) {
+    setWorking(false);
+    if (!written) {
+        const std::string question = formatWithString(
+            text("UPDATE_BACKUP_FAILED_ASK").toStdString(), backup.toStdString(), 4096);
+        if (!prompts_.ask(this, QString::fromStdString(question))) return;
+    } else {
+        backupPath_ = backup;
+    }
+    sendBootFrame(program);
+}
+
+void CTavrix_DlgUpdate::sendBootFrame(const QString& program) {
     if (!services_.enterBootMode) {
-        afterBootFrame(0, gPendingUpdatePath);
+        afterBootFrame(0, program);
         return;
     }
     setWorking(true);
-    const QString program = gPendingUpdatePath;
     QPointer<CTavrix_DlgUpdate> self(this);
     services_.enterBootMode([self, program](int sent) {
         QMetaObject::invokeMethod(
@@ -209,6 +242,10 @@ void CTavrix_DlgUpdate::afterBootFrame(int sent, const QString& program) {
     gPendingUpdatePath.clear();
     showPendingPath();
     if (started) {
+        if (!backupPath_.isEmpty())
+            prompts_.message(this, QString::fromStdString(formatWithString(
+                                       text("UPDATE_BACKUP_WRITTEN").toStdString(),
+                                       backupPath_.toStdString(), 4096)));
         if (isVisible()) reject();
         return;
     }

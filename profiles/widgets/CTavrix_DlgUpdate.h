@@ -32,6 +32,9 @@ struct UpdateDialogServices {
     // Writes the configuration as a backup file; `done` gets true when written.
     std::function<void(const std::string& path, std::function<void(bool written)> done)>
         writeBackup;
+    // Writes a backup of the keyboard's configuration into the data folder before the boot
+    // frame; `done` gets the file's path and whether it was written.
+    std::function<void(std::function<void(std::string path, bool written)> done)> backupKeyboard;
     // Starts `program` detached, no arguments, no shell; true when it started.
     std::function<bool(const QString& program)> startProgram;
 };
@@ -87,6 +90,8 @@ public:
 private:
     void showPendingPath();
     void setWorking(bool on);
+    void afterBackup(const QString& backup, bool written, const QString& program);
+    void sendBootFrame(const QString& program);
     void afterBootFrame(int sent, const QString& program);
     QString text(const char* key) const;
 
@@ -99,6 +104,7 @@ private:
     std::map<int, CPngButton*> buttons_;
     bool prepared_ = false;
     bool working_ = false;
+    QString backupPath_; // of this hand-off, named once the updater runs
 };
 
 } // namespace tavrix

@@ -11,6 +11,11 @@ void QtDialogPrompts::message(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, QString(), text, QMessageBox::Ok);
 }
 
+bool QtDialogPrompts::ask(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString QtDialogPrompts::chooseFile(QWidget* parent, const FileChoice& choice) {
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -26,6 +26,8 @@ public:
     virtual void message(QWidget* parent, const QString& text) = 0;
     // The chosen path, empty when the person cancelled.
     virtual QString chooseFile(QWidget* parent, const FileChoice& choice) = 0;
+    // A Yes/No question whose default is No; true for Yes.
+    virtual bool ask(QWidget* parent, const QString& text) = 0;
 };
 
 // Message boxes and the toolkit's own file dialog (never the desktop's: the executable filter
@@ -34,6 +36,7 @@ class QtDialogPrompts final : public DialogPrompts {
 public:
     void message(QWidget* parent, const QString& text) override;
     QString chooseFile(QWidget* parent, const FileChoice& choice) override;
+    bool ask(QWidget* parent, const QString& text) override;
 };
 
 } // namespace tavrix

@@ -53,6 +53,13 @@ public:
         choices << choice;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
+    // Questions in order; answered from `yesNo` in turn, No when none is left.
+    QStringList questions;
+    QList<bool> yesNo;
+    bool ask(QWidget*, const QString& text) override {
+        questions << text;
+        return !yesNo.isEmpty() && yesNo.takeFirst();
+    }
 };
 
 QString binFolder() {
@@ -216,6 +223,7 @@ private slots:
     void updateStartsTheUpdaterAfterTheBootFrame();
     void theBootFrameWaitsForTheKeyboardWorkBeforeIt();
     void updateThatCannotEnterBootModeStartsNothing();
+    void aFailedBackupAsksAndNoSendsNothing();
     void updaterThatDoesNotStartSaysHowToRecover();
     void openChoosesFromThePackageFolder();
     void backupWritesAValidFileAndSaysSo();
@@ -596,7 +604,19 @@ void ProfileDialogsTest::updateStartsTheUpdaterAfterTheBootFrame() {
         closedByUpdate = true;
     }));
     QVERIFY(closedByUpdate);
-    QVERIFY(f.prompts.messages.isEmpty());
+    // The keyboard was backed up before it was handed over, and the dialog named the file.
+    const QStringList backups =
+        QDir(f.dataFolder() + QStringLiteral("backups"))
+            .entryList({QStringLiteral("before-update-*.fwc")}, QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    const QString backup = f.dataFolder() + QStringLiteral("backups/") + backups.front();
+    QVERIFY(readProfileFile(backup.toStdString()));
+    QCOMPARE(f.prompts.messages.size(), 1);
+    QVERIFY2(f.prompts.messages.front().contains(backup), qPrintable(f.prompts.messages.front()));
+    QVERIFY(f.prompts.questions.isEmpty());
+    const auto commands = f.commands();
+    const auto bootAt = std::find(commands.begin(), commands.end(), kCmdBootMode);
+    QVERIFY(std::find(commands.begin(), bootAt, kCmdReadKeyMap) != bootAt);
     // The boot frame went out: 04, no checksum, EE EE, nothing else.
     const auto frames = f.lib.keyboard().frameLog();
     std::vector<std::uint8_t> boot;
@@ -650,6 +670,39 @@ void ProfileDialogsTest::theBootFrameWaitsForTheKeyboardWorkBeforeIt() {
     QCOMPARE(f.keyboardProfile(), 1);
 }
 
+void ProfileDialogsTest::aFailedBackupAsksAndNoSendsNothing() {
+    Fixture f;
+    QVERIFY(f.start(0));
+    const QString updater = f.dir.filePath(QStringLiteral("updater.sh"));
+    QVERIFY(writeScript(updater, "#!/bin/sh\nexit 0\n", kRunnable));
+    // A file where the backups' folder belongs: no backup can be written.
+    QFile blocker(f.dataFolder() + QStringLiteral("backups"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CTavrix_DlgUpdate::setPendingUpdatePath(updater);
+    QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
+        click(d.button(CTavrix_DlgUpdate::kIdUpdate));
+        QTRY_COMPARE_WITH_TIMEOUT(f.prompts.questions.size(), 1, 20000);
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.working());
+    }));
+    QVERIFY(f.prompts.questions.front().contains(QStringLiteral("before-update-")));
+    QVERIFY(!f.sent(kCmdBootMode));
+    QVERIFY(f.prompts.messages.isEmpty());
+    QCOMPARE(CTavrix_DlgUpdate::pendingUpdatePath(), updater);
+
+    // Yes goes on without a backup.
+    f.prompts.yesNo = {true};
+    QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
+        click(d.button(CTavrix_DlgUpdate::kIdUpdate));
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
+    }));
+    QCOMPARE(f.prompts.questions.size(), 2);
+    QVERIFY(f.sent(kCmdBootMode));
+    QVERIFY(f.prompts.messages.isEmpty()); // no backup to name
+    CTavrix_DlgUpdate::setPendingUpdatePath(QString());
+}
+
 void ProfileDialogsTest::updateThatCannotEnterBootModeStartsNothing() {
     Fixture f;
     QVERIFY(f.start(0));
@@ -658,7 +711,9 @@ void ProfileDialogsTest::updateThatCannotEnterBootModeStartsNothing() {
     QVERIFY(writeScript(updater, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", kRunnable));
     CTavrix_DlgUpdate::setPendingUpdatePath(updater);
     // Every send refused, so the boot frame is refused whatever lighting read goes before it.
+    // The backup before it fails as well, and the person chooses to go on without one.
     f.lib.keyboard().injectFault(VirtualKeyboard::FaultKind::Refuse, 100000);
+    f.prompts.yesNo = {true};
     QVERIFY(f.inUpdate([&](CTavrix_DlgUpdate& d) {
         click(d.button(CTavrix_DlgUpdate::kIdUpdate));
         QTRY_COMPARE_WITH_TIMEOUT(f.prompts.messages.size(), 1, 20000);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -477,6 +478,111 @@ TEST_F(ConfigVerbTest, TextsComeFromTheEnglishLanguageFileWhenItIsThere) {
          {"MACRO_NEW_PREFIX", "MACRO_DEFAULT_NAME", "EXTRA_MACRO_TOO_LONG",
           "EXTRA_PROFILE_SPACE_TIGHT", "PROFILE_FORMAT_ERROR", "MAIN_PROMPT_INPORT"})
         EXPECT_EQ(shipped.text(key), missing.text(key)) << key;
+}
+
+
+// ------------------------------------------------------------------------------- diff
+
+class DiffVerbTest : public ConfigVerbTest {
+protected:
+    std::string variant(const std::string& name, const std::function<void(ProfileContent&)>& change) {
+        auto content = readProfileFile(rich_);
+        EXPECT_TRUE(content);
+        change(*content);
+        auto image = buildProfileImage(*content);
+        EXPECT_TRUE(image.has_value());
+        writeBytes(path(name), *image);
+        return path(name);
+    }
+    std::string rich_ = richFile();
+};
+
+TEST_F(DiffVerbTest, FilePairsGiveTheirDifferencesAndExitStatus) {
+    const std::string same = variant("same.fwc", [](ProfileContent& c) {
+        // A window mark and a renumbered macro change nothing the keyboard would do.
+        c.header.tables[1][0x10].mark = 1;
+        c.macros[0].id = 7;
+        c.header.tables[0][0x3B].value = 7;
+    });
+    const std::string key = variant("key.fwc", [](ProfileContent& c) {
+        c.header.tables[0][0x3A] = {AssignmentKind::SingleKey, 0, 0x1E, 0, 0};
+    });
+    const std::string added = variant("added.fwc", [](ProfileContent& c) {
+        c.macros.push_back(macro(u"Extra", 1, {{0, 0x12, 0}, {5, 0x12, 1}, {5, 0x13, 0}}));
+        c.macros.back().id = 3;
+    });
+    const std::string changed = variant("changed.fwc", [](ProfileContent& c) {
+        c.macros[1].actions[1].delayMs = 20;
+        c.macros[1].cycles = 4;
+    });
+    auto broken = readBytes(rich_);
+    broken[31] ^= 1;
+    writeBytes(path("broken.fwc"), broken);
+
+    struct Case {
+        std::string right;
+        int code;
+        std::string text; // in the output, or in the error output for trouble
+    };
+    const Case cases[] = {
+        {same, 0, " hold the same configuration\n"},
+        {key, 1, "Profile 0\n  Caps Lock         key:Left Ctrl -> key:A\n"},
+        {added, 1, "Macros\n  added    Extra (3 actions)\n"},
+        {changed, 1,
+         "Macros\n  changed  World: 2 -> 2 actions, played 1 -> 4 times, first difference at "
+         "action 2: W up after 10 ms -> W up after 20 ms\n"},
+        {path("broken.fwc"), 2, "broken.fwc: damaged, not compared: header checksum does not match"},
+        {path("none.fwc"), 2, "none.fwc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.right);
+        CliRun r = run({"diff", rich_, c.right});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code >= 2) {
+            EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+        if (c.code == 1) {
+            EXPECT_EQ(r.out.rfind("--- " + rich_ + "\n+++ " + c.right + "\n", 0), 0u);
+        }
+        // The JSON form says the same, and the other order swaps the sides.
+        CliRun j = run({"--json", "diff", c.right, rich_});
+        EXPECT_EQ(j.code, c.code);
+        const auto json = nlohmann::json::parse(j.out);
+        EXPECT_EQ(json["same"], c.code == 0);
+        EXPECT_EQ(json["left"], c.right);
+    }
+
+    CliRun keyJson = run({"--json", "diff", rich_, key});
+    EXPECT_EQ(nlohmann::json::parse(keyJson.out)["keys"],
+              nlohmann::json::parse(
+                  R"([{"profile":0,"key":"Caps Lock","left":"key:Left Ctrl","right":"key:A"}])"));
+    CliRun changedJson = run({"--json", "diff", rich_, changed});
+    EXPECT_EQ(nlohmann::json::parse(changedJson.out)["macros"],
+              nlohmann::json::parse(R"([{"name":"World","change":"changed","leftActions":2,
+                  "rightActions":2,"leftPlayCount":1,"rightPlayCount":4,"firstDifferentAction":2,
+                  "leftAction":"W up after 10 ms","rightAction":"W up after 20 ms"}])"));
+}
+
+TEST_F(DiffVerbTest, AFileIsComparedWithTheKeyboardOnTheKeysItHolds) {
+    const std::string backup = path("backup.fwc");
+    ASSERT_EQ(run({"backup", backup}).code, 0);
+    CliRun r = run({"diff", backup});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, backup + " and keyboard hold the same configuration\n");
+
+    ASSERT_EQ(run({"assign", "--profile", "1", "Caps Lock", "key:Esc"}).code, 0);
+    r = run({"diff", backup});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "--- " + backup + "\n+++ keyboard\nProfile 1\n  Caps Lock         default -> "
+                                       "key:Esc\n");
+
+    library_.unplug();
+    EXPECT_EQ(run({"diff", backup}).code, 3);
+    library_.plug();
+    EXPECT_EQ(run({"diff"}).code, 2);
 }
 
 } // namespace
