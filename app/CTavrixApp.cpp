@@ -73,6 +73,15 @@ int handOverResult(platform::InstanceReply reply, const char* request) {
     return kExitNoAnswer;
 }
 
+// What a start hands the running copy: "/Update" its update command, anything else OPEN.
+platform::InstanceFrame handOverFrame(const CommandLine& line) {
+    return line.update ? platform::InstanceFrame{kMsgCommand, kCmdUpdateDialog, 0}
+                       : platform::signalFrame(0);
+}
+const char* handOverRequest(const CommandLine& line) {
+    return line.update ? "/Update" : "opening the running copy";
+}
+
 // "/Kill": the copy that holds the lock is asked to end. The lock, not the process list, says
 // whether one runs: a program of the same name in another session (another runtime folder)
 // cannot be reached over this channel and is not this session's copy. Nothing when no lock can
@@ -135,14 +144,12 @@ DisplayChoice chooseDisplay() {
 // the program that needs no display.
 int runWithoutDisplay(const CommandLine& line, const QString& cause, int argc, char** argv) {
     QCoreApplication core(argc, argv); // the program's own path; no window system
-    const platform::ProgramPaths paths = platform::ProgramPaths::current();
-    for (CommandLine::Switch s : line.switches)
-        if (s == CommandLine::Switch::Kill && handOver(paths, 1) == Handover::Done) return kExitOk;
+    if (line.has(CommandLine::Switch::Kill))
+        if (const std::optional<int> code = killRunningCopy()) return *code;
     platform::SingleInstanceLock lock;
-    if (lock.tryLock() == platform::SingleInstanceLock::Result::HeldByOther) {
-        if (line.update) return askRunningCopyForUpdate();
-        if (handOver(paths, 0) == Handover::Done) return kExitOk;
-    }
+    if (lock.tryLock() == platform::SingleInstanceLock::Result::HeldByOther)
+        return handOverResult(platform::deliverToRunningInstance(handOverFrame(line)),
+                              handOverRequest(line));
     std::fprintf(stderr,
                  "tavrix: cannot open the window: %s; tavrixctl configures the keyboard "
                  "without one\n",
@@ -221,15 +228,13 @@ int CTavrixApp::run(int argc, char** argv) {
     if (taken == platform::SingleInstanceLock::Result::HeldByOther) {
         // The holder is the running copy; "/Update" hands it its update command instead of
         // OPEN.
-        const char* request = line.update ? "/Update" : "opening the running copy";
-        const platform::InstanceReply reply = platform::deliverToRunningInstance(
-            line.update ? platform::InstanceFrame{kMsgCommand, kCmdUpdateDialog, 0}
-                        : platform::signalFrame(0));
+        const platform::InstanceReply reply =
+            platform::deliverToRunningInstance(handOverFrame(line));
         // Nothing listened: the holder may have been a "/Kill" looking whether a copy runs, or
         // a copy that has ended since. Then the lock is free now and this copy is the one.
         if (reply != platform::InstanceReply::NoListener ||
             (taken = lock.tryLock()) == platform::SingleInstanceLock::Result::HeldByOther)
-            return handOverResult(reply, request);
+            return handOverResult(reply, handOverRequest(line));
     }
     if (taken == platform::SingleInstanceLock::Result::Unavailable)
         return failStart(QStringLiteral("no single-instance lock, so not started: ") +
