@@ -194,6 +194,8 @@ void KeptEditsWindowTest::escapeOnTheSwitchQuestionSwitchesNothingAndKeepsTheEdi
 void KeptEditsWindowTest::aFailedApplySaysSoInTheWindowAndApplyStaysLit() {
     Fixture f;
     QVERIFY(f.start());
+    // The count follows PROF; without it Open shows the "no keyboard" box instead.
+    QTRY_VERIFY(f.side->presentCount() > 0);
     f.window.openWindow();
     QTRY_VERIFY(f.window.isVisible());
     f.editA();
