@@ -10,6 +10,7 @@
 #include "tests/support/FailingWriteSeam.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace tavrix::presencetest {
 namespace {
@@ -253,6 +254,10 @@ struct ApplyFailure {
     std::vector<std::string> report; // "%p" stands for the cache path
 };
 
+void PrintTo(const ApplyFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ApplyReportTest : public KeptEditsTest, public ::testing::WithParamInterface<ApplyFailure> {};
 
 TEST_P(ApplyReportTest, SaysWhatHappenedAndKeepsTheEditsPending) {
@@ -313,6 +318,10 @@ struct FailedRestore {
     bool editWaiting; // a change waited for Apply before the restore
     bool thenApply;   // else a profile button is clicked (any question answered No)
 };
+
+void PrintTo(const FailedRestore& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailedRestoreTest : public KeptEditsTest,
                           public ::testing::WithParamInterface<FailedRestore> {};
