@@ -2,7 +2,7 @@
 # On a real X display with real X input from xdotool: a key remapped in the assignment dialog and
 # not yet applied survives the keyboard being unplugged and plugged in again. The window says the
 # change is not on the keyboard yet, and after the window is opened again Apply is still lit and
-# sends it.
+# sends it. The same with the unplug in the middle of a slow Apply, which also says so.
 # Usage: xvfb-run -a -s "-screen 0 1600x1000x24" kept_edits_xvfb_e2e.sh BIN_FOLDER
 set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd, tavrixctl and libUsbRelay.so}" && pwd)
@@ -123,6 +123,47 @@ check "the Apply finished with nothing left pending" $? "$(grep "apply finished"
 row=$(key_row A)
 [[ "$row" == *"key:B"* ]]
 check "the keyboard maps A to B" $? "$row"
+
+# ---- the same with the unplug in the middle of a slow Apply: U becomes I
+click "$main" Main.ini KEY_016
+dialog=$(wait_window "Key assignment")
+xdotool key i
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "Key assignment"
+vkbd latency 300000 >/dev/null
+finished=$(grep -c "apply finished" "$work/app.log")
+click "$main" Main.ini CONTROL2_APPLY
+sleep 0.5
+vkbd unplug
+wait_lines "apply finished, pending true" 1
+check "an Apply cut by the unplug ends with the change still pending" $? \
+  "$(grep "apply finished" "$work/app.log")"
+wait_lines "notice: The changes did not all reach the keyboard" 1
+check "the window says the Apply did not finish" $? "$(grep notice "$work/app.log")"
+vkbd latency 0 >/dev/null
+vkbd plug
+wait_lines "profiles reloaded" 3
+wait_lines "notice: $kept_text" 2
+check "after the plug the change is kept and said to be not on the keyboard" $? \
+  "$(grep notice "$work/app.log")"
+"$bin/tavrix" --simulate >>"$work/second.log" 2>&1
+for _ in $(seq 400); do
+  xdotool search --onlyvisible --name "^$main_name\$" 2>/dev/null | grep -q -x "$main" && break
+  sleep 0.05
+done
+box=$(xdotool search --onlyvisible --name "^$main_name\$" 2>/dev/null | grep -v -x "$main" | head -1)
+if [ -n "$box" ]; then
+  xdotool windowactivate --sync "$box" key Return 2>/dev/null
+  sleep 0.3
+fi
+xdotool windowactivate --sync "$main" 2>/dev/null
+sleep 0.3
+apply_main
+check "Apply is still lit after the cut Apply and the plug" $? "$(tail -5 "$work/app.log")"
+row=$(key_row U)
+[[ "$row" == *"key:I"* ]]
+check "the keyboard maps U to I" $? "$row"
 
 if [ -n "${TAVRIX_SHOT:-}" ]; then import -window root "$TAVRIX_SHOT" 2>/dev/null; fi
 
