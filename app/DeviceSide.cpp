@@ -1,6 +1,7 @@
 #include "app/DeviceSide.h"
 
 #include "app/AppLog.h"
+#include "app/ChangeNotice.h"
 #include "app/MainWindowIds.h"
 #include "base/TextLookup.h"
 #include "lighting/InfoBlockAccess.h"
@@ -328,6 +329,11 @@ void DeviceSide::profileMenuChanged(const ProfileMenu& menu) {
             b->setTooltip(QString::fromStdString(menu.tooltip), true);
         }
     });
+}
+
+void DeviceSide::report(const std::string& text) {
+    if (closing_) return;
+    queue([w = &window_, t = QString::fromStdString(text)] { showChangeNotice(*w, t); });
 }
 
 void DeviceSide::refreshKeyButtons() {

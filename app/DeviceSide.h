@@ -157,6 +157,7 @@ public:
     void profileButtonsChanged(int profile) override;
     void lightingShowProfile(int profile) override;
     void lightingReload() override;
+    void report(const std::string& text) override;
 
 private:
     // Queues what whenKeyboardPresent left waiting.

@@ -43,6 +43,29 @@ bool WindowPrompts::ask(std::string_view text) {
     return yes;
 }
 
+Choice WindowPrompts::askWithCancel(std::string_view text, Choice preferred) {
+    if (closed_) return Choice::Cancel;
+    static constexpr struct {
+        Choice choice;
+        QMessageBox::StandardButton button;
+    } kButtons[] = {{Choice::Yes, QMessageBox::Yes},
+                    {Choice::No, QMessageBox::No},
+                    {Choice::Cancel, QMessageBox::Cancel}};
+    QMessageBox::StandardButton preferredButton = QMessageBox::Cancel;
+    for (const auto& b : kButtons)
+        if (b.choice == preferred) preferredButton = b.button;
+    Choice answer = Choice::Cancel;
+    onWindowThread(window_, [&] {
+        // Escape and the title bar's close button answer Cancel.
+        const auto pressed = QMessageBox::question(
+            &window_, QString(), toQ(text),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, preferredButton);
+        for (const auto& b : kButtons)
+            if (b.button == pressed) answer = b.choice;
+    });
+    return answer;
+}
+
 std::optional<std::string> WindowPrompts::chooseFile(bool save, std::string_view pattern) {
     if (closed_) return std::nullopt;
     QString chosen;

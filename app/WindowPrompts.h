@@ -1,7 +1,8 @@
 // The questions and messages of the model code, shown as message boxes and file dialogs of
 // the main window. The model asks from its worker threads; the boxes open on the window's
 // thread and the worker waits for the answer. Once the program closes, nothing is shown any
-// more: messages are dropped, questions answered No and file choices cancelled, so a worker
+// more: messages are dropped, questions answered No (Cancel where offered) and file choices
+// cancelled, so a worker
 // never waits for a window that is going away.
 #pragma once
 
@@ -19,6 +20,7 @@ public:
 
     void message(std::string_view text) override;
     bool ask(std::string_view text) override;
+    Choice askWithCancel(std::string_view text, Choice preferred) override;
     std::optional<std::string> chooseFile(bool save, std::string_view pattern) override;
 
     void close() { closed_ = true; }

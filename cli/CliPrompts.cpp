@@ -14,6 +14,12 @@ bool CliPrompts::ask(std::string_view text) {
     return yes_;
 }
 
+Choice CliPrompts::askWithCancel(std::string_view text, Choice) {
+    // Without --yes a script is never taken to mean "throw it away": Cancel changes nothing.
+    err_ << text << (yes_ ? " -> yes (--yes)" : " -> cancel (give --yes to answer yes)") << "\n";
+    return yes_ ? Choice::Yes : Choice::Cancel;
+}
+
 std::optional<std::string> CliPrompts::chooseFile(bool, std::string_view) {
     return std::nullopt;
 }

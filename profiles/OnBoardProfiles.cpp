@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Prompts.h"
 #include "base/TextLookup.h"
+#include "profiles/ChangeReports.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileStore.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -63,28 +65,72 @@ int OnBoardProfiles::reload(bool keepPending) {
     const int active = device_.activeProfile.activeProfile();
     // The keyboard is dumped to the cache file first and the file loaded into fresh content
     // that replaces the store whole; a failed read or load gives the default store instead.
-    tavrix::reloadFromKeyboard(store_, device_.bridge, active, defaults(), cachePath, texts_);
+    bool fromKeyboard = false;
+    tavrix::reloadFromKeyboard(store_, device_.bridge, active, defaults(), cachePath, texts_,
+                               &fromKeyboard, cacheSeam_);
+    cacheIsKeyboard_ = fromKeyboard;
+    keysProfile_ = active;
     window_.refreshKeyButtons();
-    if (!keepPending) pending_.clear();
+    if (!keepPending) clearPending();
     return active;
 }
 
+int OnBoardProfiles::refresh(bool keepEdits) {
+    const std::string cachePath = profileCachePath();
+    const int active = device_.activeProfile.activeProfile();
+    if (keepEdits && !keptEditsProfile_) keptEditsProfile_ = editedProfile();
+    std::unique_ptr<ProfileContent> keyboard;
+    std::optional<std::vector<std::uint8_t>> image;
+    try {
+        if (active >= 0) keyboard = readKeyboardContent(device_.bridge, active, defaults(), texts_);
+        // The cache mirrors the keyboard, never the changes that wait for Apply: a discard
+        // at a profile switch restores from it.
+        if (keyboard) image = buildProfileImage(*keyboard);
+    } catch (const std::bad_alloc&) {
+        keyboard.reset();
+    }
+    if (keyboard) {
+        cacheIsKeyboard_ = image && writeFileBytesAtomically(cachePath, *image, cacheSeam_);
+        std::lock_guard lock(store_.lock);
+        if (keepEdits) keepEditsOver(*keyboard, store_.content, *keptEditsProfile_);
+        store_.content = std::move(*keyboard);
+    }
+    // A keyboard that cannot be read leaves the store as it was: what the keyboard held when
+    // last read, and the changes on top of it.
+    if (active >= 0) keysProfile_ = active;
+    window_.refreshKeyButtons();
+    return active;
+}
+
+int OnBoardProfiles::editedProfile() const {
+    if (keptEditsProfile_ && pending_.pending()) return *keptEditsProfile_;
+    // Keys with no known profile show (and edit) the first table.
+    return keysProfile_ >= 0 && keysProfile_ < kOnBoardProfiles ? keysProfile_ : 0;
+}
+
+void OnBoardProfiles::clearPending() {
+    pending_.clear();
+    keptEditsProfile_.reset();
+}
+
 int OnBoardProfiles::saveProfileCache(bool takeLock) {
-    return tavrix::saveProfileCache(store_, takeLock, profileCachePath());
+    return tavrix::saveProfileCache(store_, takeLock, profileCachePath(), cacheSeam_);
 }
 
 void OnBoardProfiles::discardEdits() {
-    pending_.clear();
+    clearPending();
     if (device_.activeProfile.activeProfile() < 0) return;
     bool restored = false;
-    {
+    // After an Apply or a restore that did not finish, or a cache write that failed, the cache
+    // is not what the keyboard holds: only the keyboard can say that then.
+    if (cacheIsKeyboard_) {
         std::lock_guard lock(store_.lock);
         restored = static_cast<bool>(loadProfileFile(store_, profileCachePath()));
     }
     // A cache that does not load cannot say what the keyboard holds; the keyboard can. Without
     // this the edits would stay in the store with nothing pending, and the next Apply would
     // carry them to the profile switched to.
-    if (!restored) reloadFromKeyboard(false);
+    if (!restored) reload(false);
 }
 
 int OnBoardProfiles::switchProfile(int target) {
@@ -97,10 +143,21 @@ int OnBoardProfiles::switchProfile(int target) {
     if (window_.managerHasUnappliedChanges() || pending_.pending()) {
         if (!questionOpen_) {
             questionOpen_ = true;
-            if (prompts_.ask(texts_.text("PROFILE_SELECT_PROMPT")))
-                applyChanges(); // the edits go to the profile they were made for
-            else
+            // Enter keeps the changes: Yes sends them; only No, chosen on purpose, drops them.
+            const Choice choice =
+                prompts_.askWithCancel(texts_.text("PROFILE_SELECT_PROMPT"), Choice::Yes);
+            bool goOn = choice != Choice::Cancel;
+            if (choice == Choice::Yes) {
+                // The edits go to the profile they were made for; when they do not arrive
+                // (the Apply reports it), switching would leave them behind on another profile.
+                goOn = applyChanges() != device::ApplyResult::Failed;
+            } else if (choice == Choice::No) {
                 discardEdits();
+            }
+            if (!goOn) {
+                questionOpen_ = false;
+                return 0;
+            }
         }
         questionOpen_ = false;
         device_.activeProfile.setActiveProfile(target);
@@ -108,6 +165,7 @@ int OnBoardProfiles::switchProfile(int target) {
         device_.activeProfile.setActiveProfile(target);
         if (target >= 0) window_.managerSwitched(target);
     }
+    if (target >= 0) keysProfile_ = target;
     window_.refreshKeyButtons();
     rebuildProfileMenu(false);
     return 1;
@@ -154,7 +212,10 @@ int OnBoardProfiles::handleProf() {
     std::lock_guard operation(operation_);
     // One answer of the keyboard for the whole handling: the store, the buttons and the menu
     // all follow the profile the reload was made for, even if a later read would say more.
-    const int active = reload(false);
+    // Changes that wait for Apply are the person's work: the attach keeps them.
+    const bool keepEdits = pending_.pending();
+    const int active = keepEdits ? refresh(true) : reload(false);
+    if (keepEdits) window_.report(editsKeptNotice(texts_));
     if (active >= 0 && active < static_cast<int>(kProfileButtonIds.size())) {
         window_.profileButtonsChanged(active);
         window_.lightingShowProfile(active);
@@ -189,7 +250,10 @@ bool OnBoardProfiles::pending() const { return pending_.pending(); }
 bool OnBoardProfiles::saveAndSend() {
     std::lock_guard operation(operation_);
     const std::string cachePath = profileCachePath();
-    const KeyboardInfo info = keyboardInfo();
+    KeyboardInfo info = keyboardInfo();
+    // Changes kept across an attach go to the profile they were made for, even when the
+    // keyboard came back with another one active.
+    if (keptEditsProfile_) info.activeProfile = *keptEditsProfile_;
     const DefaultMatrix matrix = defaults();
     std::lock_guard lock(store_.lock);
     // Edits are made under the store lock, so this count matches the copy the send takes.
@@ -206,8 +270,8 @@ bool OnBoardProfiles::saveAndSend() {
         } catch (const std::bad_alloc&) {
         }
     }
-    auto writeCache = [&image, &cachePath] {
-        return image && writeFileBytesAtomically(cachePath, *image) ? 1 : 0;
+    auto writeCache = [&image, &cachePath, seam = cacheSeam_] {
+        return image && writeFileBytesAtomically(cachePath, *image, seam) ? 1 : 0;
     };
     std::future<int> written;
     try {
@@ -216,12 +280,21 @@ bool OnBoardProfiles::saveAndSend() {
         // No thread to spare: write it first, as before.
     }
     const int savedFirst = written.valid() ? 0 : writeCache();
-    const int sent = sendToKeyboard(store_, false, device_.bridge, info, matrix, prompts_, texts_);
+    device::DeviceResult firstFailure = device::kResultSuccess;
+    const int sent = sendToKeyboard(store_, false, device_.bridge, info, matrix, prompts_, texts_,
+                                    &firstFailure);
     const int saved = written.valid() ? written.get() : savedFirst;
+    // The cache now holds the store: what the keyboard holds only when the send went through.
+    cacheIsKeyboard_ = saved == 1 && sent == 1;
+    const std::string notice =
+        applyNotice({sent == 1, firstFailure, saved == 1, cachePath}, texts_);
+    if (!notice.empty()) window_.report(notice);
     return saved == 1 && sent == 1;
 }
 
-void OnBoardProfiles::markApplied() { pending_.clearIfUnchanged(sendGeneration_); }
+void OnBoardProfiles::markApplied() {
+    if (pending_.clearIfUnchanged(sendGeneration_)) keptEditsProfile_.reset();
+}
 
 bool OnBoardProfiles::backup() {
     std::optional<std::string> path = prompts_.chooseFile(true, "*.fwc");
@@ -235,15 +308,22 @@ std::optional<RestoreOutcome> OnBoardProfiles::restore() {
     const std::optional<std::string> path = prompts_.chooseFile(false, "*.fwc");
     if (!path || path->empty()) return std::nullopt;
     const std::string cachePath = profileCachePath();
-    const RestoreOutcome outcome = restoreFromBackup(store_, *path, &cachePath, device_.bridge,
-                                                     keyboardInfo(), defaults(), prompts_, texts_);
+    const RestoreOutcome outcome =
+        restoreFromBackup(store_, *path, &cachePath, device_.bridge, keyboardInfo(), defaults(),
+                          prompts_, texts_, cacheSeam_);
     if (!outcome.loaded) return outcome; // the store and the keyboard stay as they were
-    window_.refreshKeyButtons();
-    // The restored store is what Apply must bring to the keyboard when the send failed.
-    if (outcome.sent == 1)
-        pending_.clear();
-    else
-        pending_.set();
+    if (outcome.stored) {
+        cacheIsKeyboard_ = outcome.cacheSaved == 1;
+        window_.refreshKeyButtons();
+        clearPending();
+        return outcome;
+    }
+    // The keyboard may hold part of the file now; the window shows what it holds, with the
+    // changes that waited for Apply before still on top. Nothing of the backup stays pending:
+    // Apply sends one profile, and half a restore is not what the person asked for.
+    cacheIsKeyboard_ = false;
+    refresh(pending_.pending());
+    window_.report(restoreNotSentNotice(outcome.firstFailure, texts_));
     return outcome;
 }
 

@@ -78,6 +78,9 @@ public:
     virtual void lightingShowProfile(int profile) = 0;
     // The lighting panel reads the keyboard's lighting again.
     virtual void lightingReload() = 0;
+    // Tells the person something that needs no answer (changes kept, an Apply or a restore
+    // that did not finish): over the window when it is shown, else as a tray notice.
+    virtual void report(const std::string& text) = 0;
 };
 
 class OnBoardProfiles : public device::ChangeSet {
@@ -90,6 +93,9 @@ public:
     // Runs before every use of the data folder, while a deleted folder is still missing (the
     // user-mode files are seeded into a new folder); the folder is created here afterwards.
     void setDataFolderPreparation(std::function<void()> prepare) { prepare_ = std::move(prepare); }
+
+    // Every write of the profile cache goes through `seam` (tests make the writes fail).
+    void setCacheWriteSeam(FileWriteSeam* seam) { cacheSeam_ = seam; }
 
     // The cache file path; prepares the data folder first.
     std::string profileCachePath(int profile = 0);
@@ -105,9 +111,11 @@ public:
     // Switches the keyboard's active profile (>= 3 means 0; -1 switches nothing but still asks
     // about pending changes, redraws and rebuilds the menu). Refused (0) with
     // PROFILE_SEELCT_PROMPT2 while an editor is open. With pending changes (or unapplied
-    // manager changes) asks PROFILE_SELECT_PROMPT once: Yes applies them to the current
-    // profile first; No discards them by reloading the store from the cache, or from the
-    // keyboard when the cache does not load. 1 when the switch went ahead.
+    // manager changes) asks PROFILE_SELECT_PROMPT once, Yes being what Enter answers: Yes
+    // applies them to the current profile first (an Apply that does not finish refuses the
+    // switch, the changes stay); No discards them by reloading the store from the cache, or
+    // from the keyboard when the cache may not hold what the keyboard does; Cancel refuses the
+    // switch. 1 when the switch went ahead.
     int switchProfile(int target);
     // Profile button k: the lighting panel shows k; when k is not active, switchProfile(k) and
     // on success the buttons follow. 1 when a switch went ahead.
@@ -125,6 +133,9 @@ public:
 
     // The PROF message: reload from the keyboard, mark the active profile's button and let
     // the lighting panel show it, then reload the lighting. Returns the active profile.
+    // Changes that wait for Apply survive it: the store is refreshed from the keyboard except
+    // for what they can have changed (keepEditsOver), they stay pending and the person is told
+    // they are not on the keyboard yet.
     int handleProf();
 
     // Apply (see device/ApplyChanges.h) with this object's changes.
@@ -133,9 +144,12 @@ public:
     // Backup: asks for a file to write ("*.fwc"; ".fwc" added when the name has no
     // extension) and writes the store to it. True when written.
     bool backup();
-    // Restore: asks for a backup file and restores it (store, cache, all three profiles).
-    // Pending changes are cleared when the keyboard took the restored store, and set when the
-    // store was restored but the send failed. Nothing when the person cancelled.
+    // Restore: asks for a backup file and restores it (store, cache, all three profiles) as
+    // one step: the store and the cache take the file only once the keyboard took all of it,
+    // and pending changes are then cleared. A send that fails is reported; the store is then
+    // read again from the keyboard (which may hold part of the file), keeping changes that
+    // were waiting for Apply before, so the window shows what the keyboard holds. Nothing when
+    // the person cancelled.
     std::optional<RestoreOutcome> restore();
 
     // --- device::ChangeSet
@@ -151,6 +165,15 @@ private:
     void discardEdits();
     // The reload; returns the active profile it was made for (-1 when none was known).
     int reload(bool keepPending);
+    // Reads the keyboard into the store (and the cache) without touching pending changes:
+    // with keepEdits what they can have changed stays the store's. When the keyboard cannot
+    // be read the store stays as it was. Returns the active profile.
+    int refresh(bool keepEdits);
+    // Pending changes cleared, and with them the profile they were made for.
+    void clearPending();
+    // The table the waiting changes were made for: the one the keys showed when they were
+    // made (the first when no profile was known), kept across an attach.
+    int editedProfile() const;
     ProfileMenu showMenuFor(int activeProfile);
 
     ProfileStore& store_;
@@ -167,6 +190,16 @@ private:
     // Held for a whole reload, switch, Apply or restore (recursive: a switch may apply).
     std::recursive_mutex operation_;
     std::uint64_t sendGeneration_ = 0;
+    // The profile whose table the keys show (the active profile of the last reload or switch).
+    int keysProfile_ = -1;
+    // Set by an attach that kept waiting changes: the profile they belong to, which may differ
+    // from the one the keyboard came back with. Apply sends that profile's table.
+    std::optional<int> keptEditsProfile_;
+    // True while the cache file holds what the keyboard holds. An Apply or a restore that did
+    // not finish, or a cache that could not be written, make it false: the cache then cannot
+    // stand in for the keyboard when changes are discarded.
+    bool cacheIsKeyboard_ = false;
+    FileWriteSeam* cacheSeam_ = nullptr;
 };
 
 } // namespace tavrix

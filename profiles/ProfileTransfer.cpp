@@ -110,7 +110,7 @@ int dumpKeyboardToFile(device::DeviceBridge& bridge, int activeProfile,
 
 int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int activeProfile,
                        const DefaultMatrix& defaults, const std::string& cachePath,
-                       const TextLookup& texts) {
+                       const TextLookup& texts, bool* fromKeyboard, FileWriteSeam* seam) {
     // The image is what the cache file holds once the dump succeeded, so the store is loaded
     // from it rather than from a second read of the file just written.
     std::optional<std::vector<std::uint8_t>> image;
@@ -124,10 +124,30 @@ int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int ac
     }
     // Attaching the keyboard the cache was last written from dumps the very bytes the file
     // holds; the atomic write then leaves the file as it is.
-    const bool cached = image && writeFileBytesAtomically(cachePath, *image);
+    const bool cached = image && writeFileBytesAtomically(cachePath, *image, seam);
     std::lock_guard lock(store.lock);
-    if (!cached || !loadProfileBytes(store, *image)) initStore(store);
+    const bool loaded = cached && loadProfileBytes(store, *image);
+    if (!loaded) initStore(store);
+    if (fromKeyboard) *fromKeyboard = loaded;
     return 1;
+}
+
+void keepEditsOver(ProfileContent& keyboard, const ProfileContent& edited, int editedProfile) {
+    if (editedProfile < 0 || editedProfile >= kOnBoardProfiles) editedProfile = 0;
+    const auto table = static_cast<std::size_t>(editedProfile);
+    keyboard.header.tables[table] = edited.header.tables[table];
+    keyboard.macros = edited.macros;
+    // The texts belong to their records: those of the kept table come along, the rest stay
+    // the keyboard's (which keeps none).
+    const std::size_t first = table * kAssignmentRows;
+    for (std::size_t slot = first; slot < first + kAssignmentRows; ++slot) {
+        if (const TextSlot text = edited.texts[slot])
+            keyboard.setText(slot, *text);
+        else
+            keyboard.clearText(slot);
+    }
+    refreshHeader(keyboard.header.fileHeader, static_cast<std::uint16_t>(keyboard.macros.size()),
+                  keyboard.textTotal, 0);
 }
 
 int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& bridge,
@@ -170,18 +190,38 @@ int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& 
 RestoreOutcome restoreFromBackup(ProfileStore& store, const std::string& path,
                                  const std::string* cachePath, device::DeviceBridge& bridge,
                                  const KeyboardInfo& info, const DefaultMatrix& defaults,
-                                 Prompts& prompts, const TextLookup& texts) {
+                                 Prompts& prompts, const TextLookup& texts, FileWriteSeam* seam) {
     RestoreOutcome outcome;
     outcome.validation = validateProfileFile(path, prompts, texts);
     if (!outcome.validation) {
         prompts.message(texts.text("MAIN_PROMPT_INPORT"));
         return outcome;
     }
+    // The file goes to the keyboard from a copy of its own: the store (what the window shows)
+    // and the cache take it only once the keyboard holds all of it, so a send cut short never
+    // leaves them showing a configuration the keyboard does not have.
+    std::unique_ptr<ProfileStore> incoming;
+    try {
+        incoming = std::make_unique<ProfileStore>();
+    } catch (const std::bad_alloc&) {
+        return outcome;
+    }
+    initStore(*incoming);
     std::lock_guard lock(store.lock);
-    outcome.loaded = static_cast<bool>(loadProfileFile(store, path));
+    {
+        std::lock_guard incomingLock(incoming->lock);
+        outcome.loaded = static_cast<bool>(loadProfileFile(*incoming, path));
+    }
     if (!outcome.loaded) return outcome; // changed between the check and the load
-    if (cachePath) outcome.cacheSaved = saveProfileCache(store, false, *cachePath);
-    outcome.sent = sendToKeyboard(store, true, bridge, info, defaults, prompts, texts);
+    outcome.sent = sendToKeyboard(*incoming, true, bridge, info, defaults, prompts, texts,
+                                  &outcome.firstFailure);
+    if (outcome.sent != 1) return outcome;
+    {
+        std::lock_guard incomingLock(incoming->lock);
+        store.content = std::move(incoming->content);
+    }
+    outcome.stored = true;
+    if (cachePath) outcome.cacheSaved = saveProfileCache(store, false, *cachePath, seam);
     return outcome;
 }
 

@@ -54,11 +54,19 @@ std::unique_ptr<ProfileContent> readKeyboardContent(device::DeviceBridge& bridge
 // Fills the store from the keyboard through the profile cache file: when `activeProfile` is
 // known and the dump to `cachePath` succeeds, the store is loaded from what the file now holds;
 // otherwise (or when that load fails) the store becomes the default store. A cache file that
-// already holds exactly the dumped bytes is left as it is. Returns 1. Clearing pending changes
-// and redrawing the keys are the caller's.
+// already holds exactly the dumped bytes is left as it is. Returns 1; `fromKeyboard`, when
+// given, says whether the store (and the cache) now hold the keyboard's configuration. Clearing
+// pending changes and redrawing the keys are the caller's.
 int reloadFromKeyboard(ProfileStore& store, device::DeviceBridge& bridge, int activeProfile,
                        const DefaultMatrix& defaults, const std::string& cachePath,
-                       const TextLookup& texts);
+                       const TextLookup& texts, bool* fromKeyboard = nullptr,
+                       FileWriteSeam* seam = nullptr);
+
+// What edits that wait for Apply can have changed: the key table of the profile they were made
+// for (its texts with it) and the macro list, the two things Apply sends. Puts those of
+// `edited` over `keyboard` (a configuration just read from the keyboard) and refreshes the
+// header for the resulting macros and texts; everything else stays the keyboard's.
+void keepEditsOver(ProfileContent& keyboard, const ProfileContent& edited, int editedProfile);
 
 // Takes the send snapshot of the store (store lock, then snapshot lock) and sends the macro
 // block and the key maps of the active profile (allProfiles false) or of profiles 0..2.
@@ -76,20 +84,25 @@ int sendToKeyboard(ProfileStore& store, bool allProfiles, device::DeviceBridge& 
 // What a restore from a backup file did, step by step.
 struct RestoreOutcome {
     ProfileFileOutcome<void> validation; // validateProfileFile's outcome
-    bool loaded = false;                 // the store now holds the file
-    int cacheSaved = 0; // saveProfileCache's result (0 when no cache was asked for)
-    int sent = 0;       // sendToKeyboard's result
+    bool loaded = false;                 // the file loaded (into a copy, not yet the store)
+    int sent = 0;                        // sendToKeyboard's result for the file's content
+    device::DeviceResult firstFailure = device::kResultSuccess; // of the send, when it failed
+    bool stored = false; // the store now holds the file (only once the keyboard took it all)
+    int cacheSaved = 0;  // saveProfileCache's result (0 when no cache was asked for)
     bool succeeded() const { return validation && loaded && sent == 1; }
 };
 
-// Restores a backup: checks the file (PROFILE_FORMAT_ERROR for a malformed header), and when
-// it is not valid shows MAIN_PROMPT_INPORT and changes nothing. Otherwise, under the store
-// lock, loads it (the store is replaced only when the whole file loaded), rewrites the profile
-// cache when `cachePath` names one, and sends all three profiles. Clearing the main window's
-// pending changes is the caller's.
+// Restores a backup as one step: checks the file (PROFILE_FORMAT_ERROR for a malformed header),
+// and when it is not valid shows MAIN_PROMPT_INPORT and changes nothing. Otherwise loads it into
+// a copy and sends all three profiles and the macros from that copy; only when the keyboard
+// took all of it does the copy replace the store and, when `cachePath` names one, rewrite the
+// profile cache. A send that fails leaves the store and the cache as they were (the keyboard
+// may hold part of the file then: the caller reads it again). The store lock is held
+// throughout, so no edit slips in between. Clearing pending changes is the caller's.
 RestoreOutcome restoreFromBackup(ProfileStore& store, const std::string& path,
                                  const std::string* cachePath, device::DeviceBridge& bridge,
                                  const KeyboardInfo& info, const DefaultMatrix& defaults,
-                                 Prompts& prompts, const TextLookup& texts);
+                                 Prompts& prompts, const TextLookup& texts,
+                                 FileWriteSeam* seam = nullptr);
 
 } // namespace tavrix

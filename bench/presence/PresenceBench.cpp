@@ -112,6 +112,7 @@ public:
     void profileButtonsChanged(int) override {}
     void lightingShowProfile(int) override {}
     void lightingReload() override {}
+    void report(const std::string&) override {}
 
     // A keyboard that went away mid-trip (a tavrix-vkbd that died) ends the bench instead of
     // leaving it waiting for ever.

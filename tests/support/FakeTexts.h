@@ -25,6 +25,10 @@ public:
         {"MACRO_NEW_PREFIX", "Macro "},
         {"MACRO_DEFAULT_NAME", "(macro)"},
         {"MACRO_ACTION_RECORD_DELAY", "Record delays"},
+        {"MAIN_APPLY_NOT_SENT", "MAIN_APPLY_NOT_SENT [%s]"},
+        {"MAIN_APPLY_CACHE_NOT_WRITTEN", "MAIN_APPLY_CACHE_NOT_WRITTEN [%s]"},
+        {"MAIN_APPLY_CACHE_NOT_WRITTEN_TOO", "MAIN_APPLY_CACHE_NOT_WRITTEN_TOO [%s]"},
+        {"MAIN_RESTORE_NOT_SENT", "MAIN_RESTORE_NOT_SENT [%s]"},
     };
     // What a key without an entry gives; the key itself when unset.
     std::optional<std::string> missing;

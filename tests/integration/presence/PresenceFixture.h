@@ -83,6 +83,7 @@ public:
     void profileButtonsChanged(int profile) override { add("buttons " + std::to_string(profile)); }
     void lightingShowProfile(int profile) override { add("shown " + std::to_string(profile)); }
     void lightingReload() override { add("lighting"); }
+    void report(const std::string& text) override { add("report " + text); }
 
     std::vector<std::string> log() const {
         std::lock_guard lock(mutex_);

@@ -117,7 +117,12 @@ TEST_F(PresenceTest, KeyboardWithoutAReadableActiveProfileGivesTheDefaultStore) 
     start();
     settle();
     shortWaits();
-    edit(0, 0x1E, 0x30);
+    // The store holds a configuration read earlier, with nothing waiting for Apply (changes
+    // that wait are kept instead: KeptEditsTest).
+    {
+        std::lock_guard lock(store->lock);
+        record(0, 0x1E) = KeyAssignment{AssignmentKind::SingleKey, 0, 0x30, 0, 0};
+    }
     // The attach's own eight reads work; the PROF handling's information block read does not.
     lib.keyboard().injectFault(VirtualKeyboard::FaultKind::NoReply, 3, 8);
     lib.plug();

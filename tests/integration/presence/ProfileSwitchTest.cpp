@@ -280,10 +280,16 @@ TEST_F(ProfileSwitchTest, RestoreOfABadFileChangesNothing) {
     EXPECT_EQ(record(0, kA).value, kB);
 }
 
-TEST_F(ProfileSwitchTest, RestoreThatCannotReachTheKeyboardLeavesTheStorePending) {
+// Nothing of a restore that did not reach the keyboard is kept: a pending restore would let
+// Apply (one profile) or a discard show the backup while the keyboard holds something else.
+TEST_F(ProfileSwitchTest, RestoreThatCannotReachTheKeyboardLeavesTheStoreAsItWas) {
     prompts.file = (folder / "saved.fwc").string();
     edit(0, kA, kB);
     ASSERT_TRUE(profiles->backup());
+    {
+        std::lock_guard lock(store->lock);
+        record(0, kA) = KeyAssignment{};
+    }
     pending.clear();
     lib.unplug();
     settle();
@@ -292,7 +298,10 @@ TEST_F(ProfileSwitchTest, RestoreThatCannotReachTheKeyboardLeavesTheStorePending
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->loaded);
     EXPECT_NE(outcome->sent, 1);
-    EXPECT_TRUE(pending.pending());
+    EXPECT_FALSE(outcome->stored);
+    EXPECT_FALSE(pending.pending());
+    EXPECT_EQ(record(0, kA).kind, AssignmentKind::Default);
+    EXPECT_EQ(window.log().back(), "report MAIN_RESTORE_NOT_SENT [MAIN_REASON_NO_KEYBOARD]");
 }
 
 TEST_F(ProfileSwitchTest, CancelledFileChoicesDoNothing) {
