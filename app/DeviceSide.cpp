@@ -51,6 +51,11 @@ DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
 
 DeviceSide::~DeviceSide() {
     close();
+    // Every worker ends before anything it uses goes: the presence worker may be inside the
+    // attach reload (profiles, bridge, active profile, lighting), and what it hands on runs on
+    // the device worker, so that one ends after it.
+    presence_.stop();
+    worker_.stop();
 }
 
 void DeviceSide::close() {

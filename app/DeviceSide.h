@@ -62,7 +62,8 @@ public:
     // The services the window calls, and the commands this side answers.
     MainWindowServices services();
     void addCommands(CommandTable& commands);
-    // The window is going away: nothing more is shown or waited for.
+    // The window is going away: nothing more is shown or waited for. The workers end in the
+    // destructor, before the objects they use.
     void close();
 
     int presentCount() const { return presence_.presentCount(); }
@@ -195,7 +196,8 @@ private:
     ProfileManagerState managerState_;
     std::mutex whenPresentMutex_;
     std::function<void()> whenPresent_;
-    // Switches, Apply, Backup and Restore, one at a time; goes first of all.
+    // Switches, Apply, Backup and Restore, one at a time; stopped in the destructor after the
+    // presence worker, whose attach reload hands work to it.
     device::SerialWorker worker_;
 };
 

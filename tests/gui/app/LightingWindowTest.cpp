@@ -6,6 +6,8 @@
 #include "app/FlipSetting.h"
 #include "app/LightingWiring.h"
 #include "app/MainWindowIds.h"
+#include "device/CommandPacket.h"
+#include "device/DeviceConstants.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <memory>
 
 using namespace tavrix;
@@ -39,7 +42,9 @@ public:
           side(std::make_unique<DeviceSide>(window, lib.table(), prompts, texts,
                                             (dir.path() + QStringLiteral("/")).toStdString())) {}
 
-    ~Fixture() { side->close(); }
+    ~Fixture() {
+        if (side) side->close();
+    }
 
     // Laid out, panel plugged in, past INIT, with the keyboard's lighting read.
     bool start() {
@@ -69,6 +74,13 @@ public:
         return QString::fromUtf8(f.readAll());
     }
     lighting::LightingPanelState& panel() { return side->lightingPanel(); }
+    // Frames of `command` the keyboard received since its log was last cleared.
+    int framesOf(std::uint8_t command) {
+        int n = 0;
+        for (const auto& frame : lib.keyboard().frameLog())
+            if (frame[device::CommandPacket::kCommandByte] == command) ++n;
+        return n;
+    }
     template <typename T> T* get(int id) { return qobject_cast<T*>(window.control(id)); }
 
     QTemporaryDir dir;
@@ -93,6 +105,7 @@ private slots:
     void flipSwapsTheTopRowAndIsStored();
     void rgbBoxesAndLockIndicators();
     void restoreDefaultsResetsTheLightingOnlyWithThePanelOn();
+    void endingDuringTheAttachReadsWaitsForThem();
 };
 
 void LightingWindowTest::theAttachReadFillsThePanel() {
@@ -220,6 +233,31 @@ void LightingWindowTest::restoreDefaultsResetsTheLightingOnlyWithThePanelOn() {
             QCOMPARE(f.lightingByte(9), 0xFF);
         }
     }
+}
+
+// The program ends while a slow keyboard is still being read after a plug: the presence
+// worker is inside the reload, which uses the profiles, the bridge and the active profile.
+// Every worker must have ended before those go (under AddressSanitizer a reload that goes on
+// in freed memory ends the test).
+void LightingWindowTest::endingDuringTheAttachReadsWaitsForThem() {
+    Fixture f;
+    QVERIFY(f.start());
+    f.lib.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(f.side->presentCount(), 0, 20000);
+    f.lib.keyboard().setLatencyMicroseconds(5000);
+    f.lib.keyboard().clearFrameLog();
+    f.lib.plug();
+    // The presence worker's own reads (factory key map, information block) come first; a
+    // key-map read is the reload inside keyboardDataAvailable.
+    QVERIFY(QTest::qWaitFor([&] { return f.framesOf(device::kCmdReadKeyMap) > 0; }, 20000));
+    f.side->close();
+    f.side.reset();
+    // The reload the worker was inside ran to its end (the macro memory comes after the key
+    // maps) before the device side went, and nothing reaches the keyboard after it.
+    QVERIFY(f.framesOf(device::kCmdReadMacroMemory) > 0);
+    const std::size_t sent = f.lib.keyboard().frameLog().size();
+    f.lib.waitIdle();
+    QCOMPARE(f.lib.keyboard().frameLog().size(), sent);
 }
 
 QTEST_MAIN(LightingWindowTest)
