@@ -167,6 +167,8 @@ private:
     void sendToWindow(std::uint32_t message, std::uint64_t wParam = 0);
     bool panelSwitchStored() const;
     void readLightingNow();
+    // Device worker: the model and then the panel show `profile`; false for no profile.
+    bool showProfile(int profile);
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
@@ -189,6 +191,8 @@ private:
     lighting::LightingPanelState panel_; // window thread
     lighting::PanelChangeQueue panelChanges_;
     std::atomic<int> readRequest_{0}; // 0 none waiting, else 1 + the ReadVariant
+    // The profile the attach reload showed, for the next read to show first; -1 none.
+    std::atomic<int> attachShownProfile_{-1};
     std::function<void()> userModeReload_;
     std::function<void()> lightingRead_;
     std::function<void()> panelSwitchOff_;

@@ -8,6 +8,7 @@
 #include "app/MainWindowIds.h"
 #include "device/CommandPacket.h"
 #include "device/DeviceConstants.h"
+#include "lighting/LightingLayout.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
@@ -24,8 +25,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -74,6 +77,12 @@ public:
         return QString::fromUtf8(f.readAll());
     }
     lighting::LightingPanelState& panel() { return side->lightingPanel(); }
+    // Waits until what is queued on the device worker so far has run.
+    bool workerIdle() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        side->runOnDeviceWorker([done] { *done = true; });
+        return QTest::qWaitFor([done] { return done->load(); }, 20000);
+    }
     // Frames of `command` the keyboard received since its log was last cleared.
     int framesOf(std::uint8_t command) {
         int n = 0;
@@ -106,6 +115,7 @@ private slots:
     void rgbBoxesAndLockIndicators();
     void restoreDefaultsResetsTheLightingOnlyWithThePanelOn();
     void endingDuringTheAttachReadsWaitsForThem();
+    void anAttachReadsTheLightingOnce();
 };
 
 void LightingWindowTest::theAttachReadFillsThePanel() {
@@ -258,6 +268,26 @@ void LightingWindowTest::endingDuringTheAttachReadsWaitsForThem() {
     const std::size_t sent = f.lib.keyboard().frameLog().size();
     f.lib.waitIdle();
     QCOMPARE(f.lib.keyboard().frameLog().size(), sent);
+}
+
+// A plug reloads the profiles, shows the active one on the panel and reads the lighting: the
+// three records are read once, whichever profile is active.
+void LightingWindowTest::anAttachReadsTheLightingOnce() {
+    for (const std::uint8_t active : {0, 2}) {
+        Fixture f;
+        QVERIFY(f.start());
+        f.lib.unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(f.side->presentCount(), 0, 20000);
+        QVERIFY(f.lib.keyboard().poke("info", 10, std::span(&active, 1)));
+        f.lib.keyboard().clearFrameLog();
+        f.lib.plug();
+        QTRY_COMPARE_WITH_TIMEOUT(f.side->presentCount(), 1, 20000);
+        // What the reload queued may queue more behind it: wait twice.
+        QVERIFY(f.workerIdle());
+        QVERIFY(f.workerIdle());
+        QTRY_COMPARE(f.panel().shownProfile(), int{active});
+        QCOMPARE(f.framesOf(device::kCmdReadLightingMemory), lighting::kOnBoardProfiles);
+    }
 }
 
 QTEST_MAIN(LightingWindowTest)
