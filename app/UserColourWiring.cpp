@@ -69,6 +69,7 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     // waits on the worker behind the read. The profile just loaded keeps its file's flags.
     side_.setUserModeReload([this] {
         modes_.loadUserMode();
+        loadedProfile_ = colours_.shownProfile();
         publishControls();
         side_.runOnDeviceWorker([this, loaded = colours_.shownProfile()] {
             std::array<lighting::Colour, lighting::kOnBoardProfiles> base{};
@@ -171,8 +172,13 @@ void UserColourWiring::drawNoOutlines() {
 }
 
 void UserColourWiring::reload() {
-    modes_.loadUserMode();
-    publishControls();
+    // The panel hears of the profile the attach read showed only after that read loaded its
+    // user mode: loading it again would upload the same colours a second time.
+    if (colours_.shownProfile() != loadedProfile_) {
+        modes_.loadUserMode();
+        loadedProfile_ = colours_.shownProfile();
+        publishControls();
+    }
     if (side_.lightingPanel().panelOn() && side_.lightingPanel().mode() == lighting::kUserMode)
         colours_.showKeyColours();
 }
