@@ -128,7 +128,6 @@ void CTavrixDlg::buildTables() {
     // and the automatic open come after it.
     messages_.addTagged(kMsgProfiles, kTagProfiles, [this](auto, auto) {
         qCInfo(lcApp) << "profiles shown";
-        if (services_.profilesReloaded) services_.profilesReloaded();
         emit profilesReloaded();
     });
     messages_.addUntagged(kMsgKeyboardGone, [this](auto, auto) { onKeyboardGone(); });

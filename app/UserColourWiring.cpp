@@ -46,9 +46,8 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     : QObject(&window), window_(window), side_(side),
       files_(std::move(dataFolder), std::move(skinFolder), prompts, texts),
       colours_(side.bridge(), *this), modes_(files_, colours_) {
-    KeyClickTargets& targets = side_.keyClickTargets();
-    targets.lightingPanelOn = [this] { return side_.lightingPanel().panelOn(); };
-    targets.paintKey = [this](int id) { keyClicked(id); };
+    // The panel's switch (lightingPanelOn) is the lighting panel's to answer; this part paints.
+    side_.keyClickTargets().paintKey = [this](int id) { keyClicked(id); };
 
     // Only the hooks of this feature: the other features set their own.
     lighting::LightingPanelHooks& hooks = panel.hooks();
