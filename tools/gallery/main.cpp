@@ -13,6 +13,7 @@
 #include "ui/widgets/CPngButton.h"
 #include "ui/widgets/CSkinColorBtn.h"
 #include "ui/widgets/ColorStatic.h"
+#include "ui/widgets/ColourPalettePopup.h"
 #include "ui/widgets/SkinControls.h"
 
 #include <QApplication>
@@ -451,7 +452,7 @@ void renderColourButtons(Context& ctx) {
     b->setColumns(10);
     b->enableOtherButton(QStringLiteral("other"));
     b->setColour(QColor(0, 255, 0));
-    CColourPalettePopup popup(b->paletteColours(), b->columns(), b->otherCaption(), nullptr);
+    ColourPalettePopup popup(b->paletteColours(), b->columns(), b->otherCaption(), nullptr);
     popup.setCurrentIndex(static_cast<int>(b->paletteColours().indexOf(b->colour())));
     popup.resize(popup.sizeHint());
     ctx.save(popup.grab().toImage(), "colour_palette.png");
