@@ -12,9 +12,9 @@
 #include "ui/IniFile.h"
 #include "ui/LanguageTexts.h"
 #include "ui/SkinLayout.h"
-#include "ui/widgets/CBitmapSlider.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 #include "ui/widgets/CSkinColorBtn.h"
+#include "ui/widgets/CZipSliderCtl.h"
 #include "ui/widgets/ColorStatic.h"
 #include "ui/widgets/SkinControls.h"
 
@@ -338,11 +338,11 @@ bool CTavrixDlg::layOutControls(QString& error) {
             break;
         }
         case ControlKind::Slider: {
-            auto* s = new CBitmapSlider(c.id, this);
+            auto* s = new CZipSliderCtl(c.id, this);
             s->setRange(0, 4);
             s->setPicture(bitmap(c.pictureKey));
             placeRect(*s, layoutRect(layout, kSkinButtonSection, c.skinKey));
-            connect(s, &CBitmapSlider::messagePosted, this,
+            connect(s, &CZipSliderCtl::messagePosted, this,
                     [this](quint32 m, quintptr wp, qintptr lp) { handleMessage(m, wp, lp); });
             w = s;
             break;

@@ -17,9 +17,9 @@
 #include "tests/support/RecordingPrompts.h"
 #include "ui/LanguageTexts.h"
 #include "ui/UiSettings.h"
-#include "ui/widgets/CBitmapSlider.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 #include "ui/widgets/CPngButton.h"
+#include "ui/widgets/CZipSliderCtl.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -130,9 +130,9 @@ void LightingWindowTest::theAttachReadFillsThePanel() {
     QVERIFY(f.get<CPngButton>(1170)->isChosen());
     QVERIFY(!f.get<CPngButton>(1147)->isChosen());
     // Both sliders reach position 5 (the window lays them out with a smaller range).
-    QCOMPARE(f.get<CBitmapSlider>(kIdBrightnessSlider)->maximum(), 5);
-    QCOMPARE(f.get<CBitmapSlider>(kIdSpeedSlider)->maximum(), 5);
-    QCOMPARE(f.get<CBitmapSlider>(kIdBrightnessSlider)->position(), 4);
+    QCOMPARE(f.get<CZipSliderCtl>(kIdBrightnessSlider)->maximum(), 5);
+    QCOMPARE(f.get<CZipSliderCtl>(kIdSpeedSlider)->maximum(), 5);
+    QCOMPARE(f.get<CZipSliderCtl>(kIdBrightnessSlider)->position(), 4);
     QVERIFY(!f.panel().panelOn());
     QVERIFY(list->isHidden());
 }
