@@ -15,8 +15,6 @@
 #include "app/ToolkitWarmUp.h"
 #include "app/UserColourWiring.h"
 #include "app/WindowPrompts.h"
-#include "cli/ProgramDeviceAccess.h"
-#include "cli/ProgramFolder.h"
 #include "device/DeviceBridge.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "platform/ClockWatcher.h"
@@ -25,10 +23,12 @@
 #include "platform/KeyboardNodeAccess.h"
 #include "platform/NamedEvents.h"
 #include "platform/ProcessMemory.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/VirtualKeyboardLaunch.h"
 #include "ui/LanguageTexts.h"
 #include "usbrelay/VkbdWire.h"
 
@@ -191,15 +191,15 @@ int CTavrixApp::run(int argc, char** argv) {
     platform::keepLargeAllocationsReturnable();
     // The virtual keyboard comes up while the toolkit does; it is waited for before the
     // device library needs it.
-    const std::string vkbdProgram = cli::executableFolder() + "/tavrix-vkbd";
-    cli::VirtualKeyboardLaunch vkbd;
+    const std::string vkbdProgram = platform::executableFolder() + "/tavrix-vkbd";
+    platform::VirtualKeyboardLaunch vkbd;
     if (line.simulate)
-        vkbd = cli::launchVirtualKeyboard(vkbdProgram, vkbdwire::defaultSocketPath());
+        vkbd = platform::launchVirtualKeyboard(vkbdProgram, vkbdwire::defaultSocketPath());
     // The window's first pictures decode while the toolkit starts ("/Kill" only signals).
     std::optional<EarlySkinDecode> earlySkin;
     if (!line.has(CommandLine::Switch::Kill)) {
         const platform::ProgramPaths here = platform::ProgramPaths::forExecutable(
-            QString::fromStdString(cli::executableFolder() + "/tavrix"));
+            QString::fromStdString(platform::executableFolder() + "/tavrix"));
         earlySkin.emplace(here.skinFolder, CTavrixDlg::firstPictures(here.mainSkinFile));
     }
     // 1. The application and its settings company key.
@@ -258,7 +258,8 @@ int CTavrixApp::run(int argc, char** argv) {
         // The library picks its back-end from the environment when it initialises.
         ::setenv("TAVRIX_DEVICE", "virtual", 1);
         std::string error;
-        if (!cli::awaitVirtualKeyboard(vkbd, vkbdProgram, vkbdwire::defaultSocketPath(), error))
+        if (!platform::awaitVirtualKeyboard(vkbd, vkbdProgram, vkbdwire::defaultSocketPath(),
+                                            error))
             return failStart(QString::fromStdString(error), kExitFailure);
     }
     std::string libraryPath =

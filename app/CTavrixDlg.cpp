@@ -13,9 +13,9 @@
 #include "ui/IniFile.h"
 #include "ui/LanguageTexts.h"
 #include "ui/SkinLayout.h"
-#include "ui/widgets/CBitmapSlider.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 #include "ui/widgets/CSkinColorBtn.h"
+#include "ui/widgets/CZipSliderCtl.h"
 #include "ui/widgets/ColorStatic.h"
 #include "ui/widgets/SkinControls.h"
 
@@ -130,7 +130,6 @@ void CTavrixDlg::buildTables() {
     // and the automatic open come after it.
     messages_.addTagged(kMsgProfiles, kTagProfiles, [this](auto, auto) {
         qCInfo(lcApp) << "profiles shown";
-        if (services_.profilesReloaded) services_.profilesReloaded();
         if (trayMenu_) refreshTrayMenu(*trayMenu_);
         emit profilesReloaded();
     });
@@ -342,11 +341,11 @@ bool CTavrixDlg::layOutControls(QString& error) {
             break;
         }
         case ControlKind::Slider: {
-            auto* s = new CBitmapSlider(c.id, this);
+            auto* s = new CZipSliderCtl(c.id, this);
             s->setRange(0, 4);
             s->setPicture(bitmap(c.pictureKey));
             placeRect(*s, layoutRect(layout, kSkinButtonSection, c.skinKey));
-            connect(s, &CBitmapSlider::messagePosted, this,
+            connect(s, &CZipSliderCtl::messagePosted, this,
                     [this](quint32 m, quintptr wp, qintptr lp) { handleMessage(m, wp, lp); });
             w = s;
             break;

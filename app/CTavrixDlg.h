@@ -56,9 +56,6 @@ struct MainWindowServices {
     std::function<void(std::function<void(bool stillPending)> done)> apply;
     // INIT has been handled: the presence worker may reach the window now.
     std::function<void()> initDone;
-    // PROF: the presence worker has reloaded the configuration from the keyboard (off this
-    // thread: the reload waits for the keyboard); every redraw it queued has run by now.
-    std::function<void()> profilesReloaded;
     // Timer 1051: read the lighting again and rebuild the panel.
     std::function<void()> reloadLighting;
     // Timer 1052: one preview tick while the panel is on.
@@ -181,8 +178,9 @@ public:
 
 signals:
     void trayIconChanged(int icon);
-    // PROF handled: the reloaded configuration is on screen; parts that draw from the store
-    // redraw here.
+    // PROF handled: the presence worker has reloaded the configuration from the keyboard (off
+    // this thread: the reload waits for the keyboard) and every redraw it queued has run, so
+    // the reloaded configuration is on screen; parts that draw from the store redraw here.
     void profilesReloaded();
     void applyFinished(bool stillPending);
     // The window's texts were set from the current language (start-up and LANG); the key

@@ -26,6 +26,10 @@ namespace tavrix::app {
 namespace {
 // How often a worker waiting for the window looks whether the window is going away.
 constexpr int kWindowWaitStepMs = 50;
+// True on the presence worker while it runs the attach reload. That reload ends by asking for
+// the attach read, which reads every profile's lighting record: the active profile it shows
+// on the way needs no read of its own.
+thread_local bool inAttachReload = false;
 } // namespace
 
 DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
@@ -52,6 +56,11 @@ DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
 
 DeviceSide::~DeviceSide() {
     close();
+    // Every worker ends before anything it uses goes: the presence worker may be inside the
+    // attach reload (profiles, bridge, active profile, lighting), and what it hands on runs on
+    // the device worker, so that one ends after it.
+    presence_.stop();
+    worker_.stop();
 }
 
 void DeviceSide::close() {
@@ -194,6 +203,8 @@ void DeviceSide::requestLightingRead(lighting::ReadVariant variant) {
 void DeviceSide::readLightingNow() {
     const int request = readRequest_.exchange(0);
     if (request == 0 || closing_) return;
+    const int attachShown = attachShownProfile_.exchange(-1);
+    if (attachShown >= 0) showProfile(attachShown);
     const auto variant = static_cast<lighting::ReadVariant>(request - 1);
     lighting::ReadHooks hooks;
     hooks.panelSwitchStored = [this] { return panelSwitchStored(); };
@@ -216,7 +227,9 @@ void DeviceSide::keyboardDataAvailable() {
     if (closing_) return;
     // The reload waits for the keyboard: it runs here, on the presence worker; the window
     // only gets the redraws.
+    inAttachReload = true;
     const int active = profiles_->handleProf();
+    inAttachReload = false;
     qCInfo(lcApp, "profiles reloaded, active profile %d", active);
     // Then PROF: the window shows the result before the tray icon and the automatic open.
     sendToWindow(kMsgProfiles, kTagProfiles);
@@ -285,12 +298,22 @@ void DeviceSide::runOnDeviceWorker(std::function<void()> work) {
 
 void DeviceSide::lightingShowProfile(int profile) {
     // From the device worker (a profile button) or the presence worker (PROF); the model is
-    // the device worker's alone. A profile chosen by hand is read again at once.
+    // the device worker's alone. A profile chosen by hand is read again at once. The one the
+    // attach reload shows waits for the attach read the reload asks for next: that read shows
+    // it first, so an attach reads the keyboard's lighting once.
+    if (inAttachReload) {
+        attachShownProfile_ = profile;
+        return;
+    }
     worker_.post([this, profile] {
-        if (!lighting_->setShownProfile(profile)) return;
-        queue([this, profile] { panel_.setShownProfile(profile); });
-        requestLightingRead(lighting::ReadVariant::Refresh);
+        if (showProfile(profile)) requestLightingRead(lighting::ReadVariant::Refresh);
     });
+}
+
+bool DeviceSide::showProfile(int profile) {
+    if (!lighting_->setShownProfile(profile)) return false;
+    queue([this, profile] { panel_.setShownProfile(profile); });
+    return true;
 }
 
 void DeviceSide::selectActiveProfile(std::function<void(bool)> done) {

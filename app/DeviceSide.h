@@ -62,7 +62,8 @@ public:
     // The services the window calls, and the commands this side answers.
     MainWindowServices services();
     void addCommands(CommandTable& commands);
-    // The window is going away: nothing more is shown or waited for.
+    // The window is going away: nothing more is shown or waited for. The workers end in the
+    // destructor, before the objects they use.
     void close();
 
     int presentCount() const { return presence_.presentCount(); }
@@ -170,6 +171,8 @@ private:
     void sendToWindow(std::uint32_t message, std::uint64_t wParam = 0);
     bool panelSwitchStored() const;
     void readLightingNow();
+    // Device worker: the model and then the panel show `profile`; false for no profile.
+    bool showProfile(int profile);
 
     CTavrixDlg& window_;
     const TextLookup& texts_;
@@ -192,6 +195,8 @@ private:
     lighting::LightingPanelState panel_; // window thread
     lighting::PanelChangeQueue panelChanges_;
     std::atomic<int> readRequest_{0}; // 0 none waiting, else 1 + the ReadVariant
+    // The profile the attach reload showed, for the next read to show first; -1 none.
+    std::atomic<int> attachShownProfile_{-1};
     std::function<void()> userModeReload_;
     std::function<void()> lightingRead_;
     std::function<void()> panelSwitchOff_;
@@ -199,7 +204,8 @@ private:
     ProfileManagerState managerState_;
     std::mutex whenPresentMutex_;
     std::function<void()> whenPresent_;
-    // Switches, Apply, Backup and Restore, one at a time; goes first of all.
+    // Switches, Apply, Backup and Restore, one at a time; stopped in the destructor after the
+    // presence worker, whose attach reload hands work to it.
     device::SerialWorker worker_;
 };
 

@@ -46,9 +46,8 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     : QObject(&window), window_(window), side_(side),
       files_(std::move(dataFolder), std::move(skinFolder), prompts, texts),
       colours_(side.bridge(), *this), modes_(files_, colours_) {
-    KeyClickTargets& targets = side_.keyClickTargets();
-    targets.lightingPanelOn = [this] { return side_.lightingPanel().panelOn(); };
-    targets.paintKey = [this](int id) { keyClicked(id); };
+    // The panel's switch (lightingPanelOn) is the lighting panel's to answer; this part paints.
+    side_.keyClickTargets().paintKey = [this](int id) { keyClicked(id); };
 
     // Only the hooks of this feature: the other features set their own.
     lighting::LightingPanelHooks& hooks = panel.hooks();
@@ -69,6 +68,7 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     // waits on the worker behind the read. The profile just loaded keeps its file's flags.
     side_.setUserModeReload([this] {
         modes_.loadUserMode();
+        loadedProfile_ = colours_.shownProfile();
         publishControls();
         side_.runOnDeviceWorker([this, loaded = colours_.shownProfile()] {
             std::array<lighting::Colour, lighting::kOnBoardProfiles> base{};
@@ -171,8 +171,13 @@ void UserColourWiring::drawNoOutlines() {
 }
 
 void UserColourWiring::reload() {
-    modes_.loadUserMode();
-    publishControls();
+    // The panel hears of the profile the attach read showed only after that read loaded its
+    // user mode: loading it again would upload the same colours a second time.
+    if (colours_.shownProfile() != loadedProfile_) {
+        modes_.loadUserMode();
+        loadedProfile_ = colours_.shownProfile();
+        publishControls();
+    }
     if (side_.lightingPanel().panelOn() && side_.lightingPanel().mode() == lighting::kUserMode)
         colours_.showKeyColours();
 }

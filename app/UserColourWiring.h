@@ -69,6 +69,8 @@ private:
     lighting::KeyColours colours_;
     lighting::UserModes modes_;
     int shownProfile_ = 0; // window thread: the profile whose user modes the controls show
+    // Device worker: the profile whose user mode was last loaded into the keyboard; -1 none.
+    int loadedProfile_ = -1;
     int position_ = 0;     // window thread: the user mode the list shows
     bool filling_ = false; // window thread: the list is being filled, its signals mean nothing
 };

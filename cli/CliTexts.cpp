@@ -1,7 +1,7 @@
 #include "cli/CliTexts.h"
 
-#include "cli/ProgramFolder.h"
 #include "keys/EnglishKeyNames.h"
+#include "platform/ProgramFolder.h"
 
 namespace tavrix::cli {
 
@@ -42,7 +42,7 @@ public:
     std::uint32_t systemLanguageId() const override { return kLanguageEnglish; }
 };
 
-CliTexts::CliTexts() : CliTexts(std::filesystem::path(executableFolder())) {}
+CliTexts::CliTexts() : CliTexts(std::filesystem::path(platform::executableFolder())) {}
 
 CliTexts::CliTexts(std::filesystem::path folder) : settings_(std::make_unique<EnglishOnly>()) {
     if (folder.empty()) return;

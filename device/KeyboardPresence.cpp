@@ -9,13 +9,18 @@ namespace tavrix::device {
 KeyboardPresence::KeyboardPresence(PresenceHost& host) : host_(host) {}
 
 KeyboardPresence::~KeyboardPresence() {
+    stop();
+}
+
+void KeyboardPresence::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     initChanged_.notify_all();
-    // worker_ is destroyed next and runs what is still queued; without a window to report to,
-    // those changes stop at their wait for the initialisation.
+    // The worker runs what is still queued; without a window to report to, those changes stop
+    // at their wait for the initialisation.
+    worker_.stop();
 }
 
 void KeyboardPresence::attach(DeviceBridge& bridge, ActiveProfileCache* activeProfile) {

@@ -52,8 +52,7 @@ struct KeyboardReference {
 class KeyboardPresence : public DeviceEvents {
 public:
     explicit KeyboardPresence(PresenceHost& host);
-    // Finishes the presence changes already queued (an unfinished wait for setInitDone() is
-    // given up), then stops the worker. Destroy the bridge first, so no new events arrive.
+    // As stop(). Destroy the bridge first, so no new events arrive.
     ~KeyboardPresence() override;
     KeyboardPresence(const KeyboardPresence&) = delete;
     KeyboardPresence& operator=(const KeyboardPresence&) = delete;
@@ -87,6 +86,11 @@ public:
 
     // Blocks until every queued presence change has been handled (tests, shutdown).
     void waitIdle();
+    // Finishes the presence changes already queued (an unfinished wait for setInitDone() is
+    // given up, and nothing more reaches the host), ends the worker and returns once it has
+    // ended; later changes are dropped. The host calls it before it destroys what its
+    // PresenceHost calls use (the attach reload runs inside keyboardDataAvailable).
+    void stop();
 
 private:
     void handlePresenceChange(int count);

@@ -7,12 +7,16 @@ namespace tavrix::device {
 SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
 
 SerialWorker::~SerialWorker() {
+    stop();
+}
+
+void SerialWorker::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void SerialWorker::post(std::function<void()> job) {

@@ -16,12 +16,18 @@ namespace tavrix::device {
 class SerialWorker {
 public:
     SerialWorker();
-    // Runs the jobs still queued, then ends the thread.
+    // Runs the jobs still queued, then ends the thread (as stop()).
     ~SerialWorker();
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
 
-    // Queues a job; returns at once. Jobs queued after the destructor began are dropped.
+    // Runs the jobs still queued, then ends the thread and returns once it has ended. Jobs
+    // queued from then on are dropped. An owner calls it before it destroys what the jobs use;
+    // a second call does nothing. Must not be called from a job.
+    void stop();
+
+    // Queues a job; returns at once. Jobs queued after stop() or the destructor began are
+    // dropped.
     void post(std::function<void()> job);
     // Blocks until every job queued so far has finished. Must not be called from a job.
     void waitIdle();

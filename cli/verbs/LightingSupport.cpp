@@ -1,8 +1,8 @@
 #include "cli/verbs/LightingSupport.h"
 
-#include "cli/ProgramFolder.h"
 #include "cli/verbs/VerbArguments.h"
 #include "device/DeviceBridge.h"
+#include "platform/ProgramFolder.h"
 #include "ui/LanguageTexts.h"
 
 #include <array>
@@ -25,7 +25,7 @@ public:
     std::uint32_t systemLanguageId() const override { return kLanguageEnglish; }
 };
 
-ModeNames::ModeNames() : ModeNames(std::filesystem::path(executableFolder())) {}
+ModeNames::ModeNames() : ModeNames(std::filesystem::path(platform::executableFolder())) {}
 
 ModeNames::ModeNames(std::filesystem::path folder)
     : settings_(std::make_unique<EnglishOnly>()),

@@ -1,8 +1,8 @@
 #include "cli/verbs/UserModeSupport.h"
 
-#include "cli/ProgramFolder.h"
 #include "cli/verbs/VerbArguments.h"
 #include "keys/EnglishKeyNames.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgramPaths.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ std::filesystem::path userModeDataFolder() {
 }
 
 std::filesystem::path userModeSkinFolder() {
-    return std::filesystem::path(executableFolder()) / "Skins";
+    return std::filesystem::path(platform::executableFolder()) / "Skins";
 }
 
 int openUserModes(VerbContext& context, std::optional<int> profile, bool sends,

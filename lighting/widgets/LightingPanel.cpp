@@ -1,8 +1,8 @@
 #include "lighting/widgets/LightingPanel.h"
 
-#include "ui/widgets/CBitmapSlider.h"
 #include "ui/widgets/CPngButton.h"
 #include "ui/widgets/CSkinColorBtn.h"
+#include "ui/widgets/CZipSliderCtl.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -111,7 +111,7 @@ void LightingPanel::setPicture(int id, std::string_view name) {
     const QPixmap p = picture(name);
     if (auto* b = qobject_cast<CPngButton*>(control(id))) {
         b->setImages(p, p, p, p, p);
-    } else if (auto* s = qobject_cast<CBitmapSlider*>(control(id))) {
+    } else if (auto* s = qobject_cast<CZipSliderCtl*>(control(id))) {
         s->setPicture(p);
     }
 }
@@ -122,7 +122,7 @@ void LightingPanel::send(const std::optional<PanelChange>& change) {
 
 void LightingPanel::setUp() {
     for (int id : {kBrightness, kSpeed}) {
-        auto* slider = qobject_cast<CBitmapSlider*>(control(id));
+        auto* slider = qobject_cast<CZipSliderCtl*>(control(id));
         if (!slider) continue;
         slider->setRange(0, id == kSpeed ? kMaxSpeed : kMaxBrightness);
         slider->setPageStep(10);
@@ -284,8 +284,8 @@ void LightingPanel::showDirection() {
 void LightingPanel::showSliders() {
     const int b = state_.brightnessPosition();
     const int s = state_.speedPosition();
-    if (auto* slider = qobject_cast<CBitmapSlider*>(control(kBrightness))) slider->setPosition(b);
-    if (auto* slider = qobject_cast<CBitmapSlider*>(control(kSpeed))) slider->setPosition(s);
+    if (auto* slider = qobject_cast<CZipSliderCtl*>(control(kBrightness))) slider->setPosition(b);
+    if (auto* slider = qobject_cast<CZipSliderCtl*>(control(kSpeed))) slider->setPosition(s);
     setPicture(kBrightness, sliderPicture(false, b));
     setPicture(kSpeed, sliderPicture(true, s));
 }

@@ -5,6 +5,7 @@
 #include "platform/ProgramPaths.h"
 #include "profiles/ProfileFile.h"
 #include "profiles/ProfileManagerState.h"
+#include "profiles/widgets/DialogPictureCache.h"
 #include "profiles/widgets/DialogPrompts.h"
 #include "ui/IniFile.h"
 #include "ui/SkinLayout.h"
@@ -16,7 +17,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTableWidget>
-#include <map>
+#include <span>
 
 namespace tavrix {
 
@@ -47,14 +48,12 @@ struct Column {
 constexpr Column kColumns[] = {{"激活", 60}, {"名称", 120}, {"路径", 230}};
 enum ColumnIndex { kTickColumn = 0, kNameColumn = 1, kFolderColumn = 2 };
 
-// Read from disk the first time a window of this skin folder is prepared, and kept for the
-// rest of the run. One program has one skin folder; keeping them per folder lets a second skin
-// (a test's broken copy) be judged on its own pictures.
-std::map<QString, ButtonPictures>& loadedPictures() {
-    static std::map<QString, ButtonPictures> pictures;
+DialogPictureCache& buttonPictures() {
+    static DialogPictureCache pictures({kPictureFiles, [](std::span<const QPixmap> p) {
+                                            return ButtonPictures{p[0], p[1], p[2], p[2], p[0]};
+                                        }});
     return pictures;
 }
-int gPictureLoads = 0;
 
 // The list in the dark colours of the dialog's card, as the assignment dialog's lists are.
 const QString kListStyle = QStringLiteral(
@@ -105,7 +104,7 @@ CTavrix_DlgProfile::~CTavrix_DlgProfile() {
 }
 
 int CTavrix_DlgProfile::pictureLoads() {
-    return gPictureLoads;
+    return buttonPictures().loads();
 }
 
 QString CTavrix_DlgProfile::text(const char* key) const {
@@ -119,28 +118,14 @@ bool CTavrix_DlgProfile::prepare(QString& error) {
                     .arg(layoutPath());
         return false;
     }
-    if (!loadedPictures().count(skinFolder())) {
-        ++gPictureLoads;
-        QPixmap loaded[std::size(kPictureFiles)];
-        for (std::size_t i = 0; i < std::size(kPictureFiles); ++i) {
-            const QImage image = loadSkinPicture(QString::fromLatin1(kPictureFiles[i]));
-            if (image.isNull()) {
-                error = QStringLiteral("cannot load the skin picture %1/%2")
-                            .arg(skinFolder(), QString::fromLatin1(kPictureFiles[i]));
-                return false;
-            }
-            loaded[i] = QPixmap::fromImage(image);
-        }
-        loadedPictures()[skinFolder()] =
-            ButtonPictures{loaded[0], loaded[1], loaded[2], loaded[2], loaded[0]};
-    }
+    const ButtonPictures* pictures = buttonPictures().pictures(*this, error);
+    if (!pictures) return false;
 
     const CIniFile layout(platform::toPath(layoutPath()));
     for (const ButtonRow& row : kButtons) {
         auto* b = new CPngButton(this);
         b->setObjectName(QString::fromLatin1(row.skinKey));
-        placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, row.skinKey),
-                         loadedPictures()[skinFolder()]);
+        placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, row.skinKey), *pictures);
         buttons_[row.id] = b;
     }
     connect(button(kIdAdd), &QAbstractButton::clicked, this, &CTavrix_DlgProfile::add);

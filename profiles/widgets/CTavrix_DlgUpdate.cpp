@@ -3,6 +3,7 @@
 #include "base/TextFormat.h"
 #include "base/TextLookup.h"
 #include "platform/ProgramPaths.h"
+#include "profiles/widgets/DialogPictureCache.h"
 #include "profiles/widgets/DialogPrompts.h"
 #include "ui/IniFile.h"
 #include "ui/SkinLayout.h"
@@ -15,7 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
-#include <map>
+#include <span>
 
 namespace tavrix {
 
@@ -33,17 +34,15 @@ constexpr ButtonRow kButtons[] = {
 };
 constexpr const char* kPathSkinKey = "CONTROL_UPStatic";
 constexpr const char* kComboSkinKey = "CONTROL_UPCombox";
-constexpr const char* kNormalPicture = "update_normal.jpg";
-constexpr const char* kOverPicture = "update_over.jpg";
+constexpr const char* kPictureFiles[] = {"update_normal.jpg", "update_over.jpg"};
 
-// Read from disk the first time a window of this skin folder is prepared, and kept for the
-// rest of the run. One program has one skin folder; keeping them per folder lets a second skin
-// (a test's broken copy) be judged on its own pictures.
-std::map<QString, ButtonPictures>& loadedPictures() {
-    static std::map<QString, ButtonPictures> pictures;
+DialogPictureCache& buttonPictures() {
+    // The normal picture for the normal state, the other one for every other state.
+    static DialogPictureCache pictures({kPictureFiles, [](std::span<const QPixmap> p) {
+                                            return ButtonPictures{p[0], p[1], p[1], p[1], p[1]};
+                                        }});
     return pictures;
 }
-int gPictureLoads = 0;
 QString gPendingUpdatePath;
 
 } // namespace
@@ -77,7 +76,7 @@ void CTavrix_DlgUpdate::setPendingUpdatePath(const QString& path) {
 }
 
 int CTavrix_DlgUpdate::pictureLoads() {
-    return gPictureLoads;
+    return buttonPictures().loads();
 }
 
 QString CTavrix_DlgUpdate::text(const char* key) const {
@@ -96,21 +95,8 @@ bool CTavrix_DlgUpdate::prepare(QString& error) {
                     .arg(layoutPath());
         return false;
     }
-    if (!loadedPictures().count(skinFolder())) {
-        ++gPictureLoads;
-        const QImage normal = loadSkinPicture(QString::fromLatin1(kNormalPicture));
-        const QImage over = loadSkinPicture(QString::fromLatin1(kOverPicture));
-        if (normal.isNull() || over.isNull()) {
-            error = QStringLiteral("cannot load the skin picture %1/%2")
-                        .arg(skinFolder(),
-                             QString::fromLatin1(normal.isNull() ? kNormalPicture : kOverPicture));
-            return false;
-        }
-        const QPixmap n = QPixmap::fromImage(normal);
-        const QPixmap o = QPixmap::fromImage(over);
-        // The normal picture for the normal state, the other one for every other state.
-        loadedPictures()[skinFolder()] = ButtonPictures{n, o, o, o, o};
-    }
+    const ButtonPictures* pictures = buttonPictures().pictures(*this, error);
+    if (!pictures) return false;
 
     const CIniFile layout(platform::toPath(layoutPath()));
     // Light text on the skin's dark path field.
@@ -125,8 +111,7 @@ bool CTavrix_DlgUpdate::prepare(QString& error) {
     for (const ButtonRow& row : kButtons) {
         auto* b = new CPngButton(this);
         b->setObjectName(QString::fromLatin1(row.skinKey));
-        placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, row.skinKey),
-                         loadedPictures()[skinFolder()]);
+        placeImageButton(*b, layoutImageButton(layout, kSkinButtonSection, row.skinKey), *pictures);
         buttons_[row.id] = b;
     }
     connect(button(kIdOpen), &QAbstractButton::clicked, this, &CTavrix_DlgUpdate::chooseUpdater);

@@ -8,11 +8,12 @@
 #include "ui/IniFile.h"
 #include "ui/SkinLayout.h"
 #include "ui/widgets/CBaseDialog.h"
-#include "ui/widgets/CBitmapSlider.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 #include "ui/widgets/CPngButton.h"
 #include "ui/widgets/CSkinColorBtn.h"
+#include "ui/widgets/CZipSliderCtl.h"
 #include "ui/widgets/ColorStatic.h"
+#include "ui/widgets/ColourPalettePopup.h"
 #include "ui/widgets/SkinControls.h"
 
 #include <QApplication>
@@ -193,12 +194,12 @@ void addLightingPanel(Context& ctx, MainWindow& w) {
         modes->addItem(ctx.text("MODE", QByteArray::number(m).constData()));
     placeRect(*modes, rect("CONTROL_XGcombox"));
     label("CONTROL_LightStatic", "Light");
-    auto* brightness = new CBitmapSlider(1178, &d);
+    auto* brightness = new CZipSliderCtl(1178, &d);
     placeRect(*brightness, rect("CONTROL_LightSlider"));
     brightness->setPicture(ctx.picture("4.bmp"));
     brightness->setPosition(4);
     label("CONTROL_SpeedStatic", "Speed");
-    auto* speed = new CBitmapSlider(1179, &d);
+    auto* speed = new CZipSliderCtl(1179, &d);
     placeRect(*speed, rect("CONTROL_SpeedSlider"));
     speed->setPicture(ctx.picture("12.bmp"));
     speed->setPosition(2);
@@ -402,7 +403,7 @@ void renderSliders(Context& ctx) {
         std::vector<QImage> cells;
         for (int pos = 0; pos <= 6; ++pos) {
             QWidget holder;
-            auto* s = new CBitmapSlider(kind == 0 ? 1178 : 1179, &holder);
+            auto* s = new CZipSliderCtl(kind == 0 ? 1178 : 1179, &holder);
             const int shown = pos == 6 ? 3 : pos;
             s->setPicture(
                 ctx.picture(QStringLiteral("%1.bmp").arg(kind == 0 ? shown : 10 + shown)));
@@ -451,7 +452,7 @@ void renderColourButtons(Context& ctx) {
     b->setColumns(10);
     b->enableOtherButton(QStringLiteral("other"));
     b->setColour(QColor(0, 255, 0));
-    CColourPalettePopup popup(b->paletteColours(), b->columns(), b->otherCaption(), nullptr);
+    ColourPalettePopup popup(b->paletteColours(), b->columns(), b->otherCaption(), nullptr);
     popup.setCurrentIndex(static_cast<int>(b->paletteColours().indexOf(b->colour())));
     popup.resize(popup.sizeHint());
     ctx.save(popup.grab().toImage(), "colour_palette.png");

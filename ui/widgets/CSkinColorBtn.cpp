@@ -11,11 +11,6 @@
 namespace tavrix {
 
 namespace {
-// Pop-up geometry: small square cells with a gap, the "other" entry as a bar below them.
-constexpr int kCell = 18;
-constexpr int kGap = 3;
-constexpr int kMargin = 5;
-constexpr int kOtherHeight = 24;
 // The swatch reaches this far past the middle of the button.
 constexpr int kSwatchOverhang = 5;
 // The focus frame sits this close to the edge (three pixels outside the usual place).
@@ -34,154 +29,6 @@ ColourButtonParts colourButtonParts(const QRect& bounds) {
     parts.arrow << QPoint(right - 11, middle - 2) << QPoint(right - 5, middle - 2)
                 << QPoint(right - 8, middle + 1);
     return parts;
-}
-
-// ---- pop-up palette ----------------------------------------------------------------------
-
-CColourPalettePopup::CColourPalettePopup(const QList<QColor>& colours, int columns,
-                                         const QString& otherCaption, QWidget* parent)
-    : QFrame(parent, Qt::Popup), m_colours(colours), m_columns(std::max(1, columns)),
-      m_otherCaption(otherCaption) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFrameShape(QFrame::StyledPanel);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setAccessibleName(tr("Colour palette"));
-    resize(sizeHint());
-}
-
-int CColourPalettePopup::rows() const {
-    return (static_cast<int>(m_colours.size()) + m_columns - 1) / m_columns;
-}
-
-QRect CColourPalettePopup::cellRect(int index) const {
-    if (index == kOtherIndex) {
-        if (m_otherCaption.isEmpty()) return {};
-        return QRect(kMargin, kMargin + rows() * (kCell + kGap), m_columns * (kCell + kGap) - kGap,
-                     kOtherHeight);
-    }
-    if (index < 0 || index >= m_colours.size()) return {};
-    return QRect(kMargin + (index % m_columns) * (kCell + kGap),
-                 kMargin + (index / m_columns) * (kCell + kGap), kCell, kCell);
-}
-
-int CColourPalettePopup::cellAt(const QPoint& point) const {
-    if (cellRect(kOtherIndex).contains(point)) return kOtherIndex;
-    const int x = point.x() - kMargin;
-    const int y = point.y() - kMargin;
-    if (x < 0 || y < 0) return kNoCell;
-    const int column = x / (kCell + kGap);
-    const int row = y / (kCell + kGap);
-    // The gaps between cells belong to no cell.
-    if (x % (kCell + kGap) >= kCell || y % (kCell + kGap) >= kCell) return kNoCell;
-    if (column >= m_columns || row >= rows()) return kNoCell;
-    const int index = row * m_columns + column;
-    return index < m_colours.size() ? index : kNoCell;
-}
-
-QSize CColourPalettePopup::sizeHint() const {
-    const int w = 2 * kMargin + m_columns * (kCell + kGap) - kGap;
-    int h = 2 * kMargin + rows() * (kCell + kGap) - kGap;
-    if (!m_otherCaption.isEmpty()) h += kGap + kOtherHeight;
-    return QSize(w, h);
-}
-
-void CColourPalettePopup::setCurrentIndex(int index) {
-    if (index != kOtherIndex && (index < 0 || index >= m_colours.size())) return;
-    if (index == kOtherIndex && m_otherCaption.isEmpty()) return;
-    m_current = index;
-    update();
-}
-
-void CColourPalettePopup::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    QPainter p(this);
-    const QPalette& pal = palette();
-    for (int i = 0; i < m_colours.size(); ++i) {
-        const QRect r = cellRect(i);
-        p.fillRect(r, m_colours[i]);
-        p.setPen(pal.color(QPalette::Mid));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        if (i == m_current) {
-            p.setPen(QPen(pal.color(QPalette::Highlight), 2));
-            p.drawRect(QRectF(r).adjusted(-1, -1, 1, 1));
-        }
-    }
-    if (!m_otherCaption.isEmpty()) {
-        const QRect r = cellRect(kOtherIndex);
-        const bool current = m_current == kOtherIndex;
-        p.fillRect(r, pal.color(current ? QPalette::Highlight : QPalette::Button));
-        p.setPen(pal.color(QPalette::Mid));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        p.setPen(pal.color(current ? QPalette::HighlightedText : QPalette::ButtonText));
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_otherCaption);
-    }
-}
-
-void CColourPalettePopup::mouseMoveEvent(QMouseEvent* event) {
-    const int cell = cellAt(event->position().toPoint());
-    if (cell != kNoCell) setCurrentIndex(cell);
-}
-
-void CColourPalettePopup::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const QPoint point = event->position().toPoint();
-    if (!rect().contains(point)) {
-        close();
-        return;
-    }
-    const int cell = cellAt(point);
-    if (cell != kNoCell) pick(cell);
-}
-
-void CColourPalettePopup::keyPressEvent(QKeyEvent* event) {
-    const int count = static_cast<int>(m_colours.size());
-    const bool hasOther = !m_otherCaption.isEmpty();
-    int next = m_current;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        if (m_current > 0) next = m_current - 1;
-        break;
-    case Qt::Key_Right:
-        if (m_current >= 0 && m_current + 1 < count) next = m_current + 1;
-        break;
-    case Qt::Key_Up:
-        if (m_current == kOtherIndex)
-            next = (rows() - 1) * m_columns;
-        else if (m_current >= m_columns)
-            next = m_current - m_columns;
-        break;
-    case Qt::Key_Down:
-        if (m_current >= 0 && m_current + m_columns < count)
-            next = m_current + m_columns;
-        else if (m_current >= 0 && hasOther)
-            next = kOtherIndex;
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        pick(m_current);
-        return;
-    case Qt::Key_Escape:
-        close();
-        return;
-    default:
-        QFrame::keyPressEvent(event);
-        return;
-    }
-    setCurrentIndex(next);
-}
-
-void CColourPalettePopup::pick(int index) {
-    if (index == kOtherIndex) {
-        close();
-        emit otherRequested();
-        return;
-    }
-    if (index < 0 || index >= m_colours.size()) return;
-    const QColor colour = m_colours[index];
-    close();
-    emit colourPicked(colour);
 }
 
 // ---- the picker button -------------------------------------------------------------------
@@ -250,11 +97,11 @@ QSize CSkinColorBtn::sizeHint() const {
 
 void CSkinColorBtn::showPalette() {
     if (m_popup) return;
-    auto* popup = new CColourPalettePopup(m_paletteColours, m_columns, m_otherCaption, this);
+    auto* popup = new ColourPalettePopup(m_paletteColours, m_columns, m_otherCaption, this);
     const int current = static_cast<int>(m_paletteColours.indexOf(colour()));
     popup->setCurrentIndex(current >= 0 ? current : 0);
-    connect(popup, &CColourPalettePopup::colourPicked, this, &CSkinColorBtn::choose);
-    connect(popup, &CColourPalettePopup::otherRequested, this, &CSkinColorBtn::openColourDialog);
+    connect(popup, &ColourPalettePopup::colourPicked, this, &CSkinColorBtn::choose);
+    connect(popup, &ColourPalettePopup::otherRequested, this, &CSkinColorBtn::openColourDialog);
     // The picker redraws once its pop-up has gone, whichever way it closed.
     connect(popup, &QObject::destroyed, this, qOverload<>(&QWidget::update));
     m_popup = popup;

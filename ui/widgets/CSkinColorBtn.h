@@ -4,10 +4,11 @@
 // automatic colour.
 #pragma once
 
+#include "ui/widgets/ColourPalettePopup.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QColorDialog>
-#include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QPolygon>
@@ -22,46 +23,6 @@ struct ColourButtonParts {
     QPolygon arrow;
 };
 ColourButtonParts colourButtonParts(const QRect& bounds);
-
-// The pop-up palette. Cells are laid out in rows of `columns()`; the "other" entry spans the
-// row below them. Arrow keys move, Enter or Space picks, Escape closes.
-class CColourPalettePopup : public QFrame {
-    Q_OBJECT
-public:
-    static constexpr int kOtherIndex = -2;
-    static constexpr int kNoCell = -1;
-
-    CColourPalettePopup(const QList<QColor>& colours, int columns, const QString& otherCaption,
-                        QWidget* parent);
-
-    // The cell under a point of the pop-up: a palette index, kOtherIndex or kNoCell.
-    int cellAt(const QPoint& point) const;
-    QRect cellRect(int index) const;
-    int currentIndex() const { return m_current; }
-    void setCurrentIndex(int index);
-    const QList<QColor>& colours() const { return m_colours; }
-    int columns() const { return m_columns; }
-    QSize sizeHint() const override;
-
-signals:
-    void colourPicked(const QColor& colour);
-    void otherRequested();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void pick(int index);
-    int rows() const;
-
-    QList<QColor> m_colours;
-    int m_columns;
-    QString m_otherCaption;
-    int m_current = 0;
-};
 
 class CSkinColorBtn : public QAbstractButton {
     Q_OBJECT
@@ -91,7 +52,7 @@ public:
     void setArrowColour(const QColor& colour);
 
     // The open pop-up or colour dialog, if any (tests and the gallery look at them).
-    CColourPalettePopup* palettePopup() const { return m_popup; }
+    ColourPalettePopup* palettePopup() const { return m_popup; }
     QColorDialog* colourDialog() const { return m_dialog; }
 
     QSize sizeHint() const override;
@@ -120,7 +81,7 @@ private:
     QList<QColor> m_paletteColours;
     QColor m_arrowBoxColour{148, 146, 139};
     QColor m_arrowColour{Qt::black};
-    QPointer<CColourPalettePopup> m_popup;
+    QPointer<ColourPalettePopup> m_popup;
     QPointer<QColorDialog> m_dialog;
 };
 

@@ -277,6 +277,30 @@ app=
 check "no display: /Kill ends the running copy, both exit 0" $? \
   "rc=$rc ended=$ended $(cat "$work/nodisplaykill.out" "$log3")"
 
+# ---- /Kill while a slow keyboard is still being read after a plug: the reads finish before
+# what they use goes, and the program ends with 0
+log3=$work/slowattach.log
+start_app "$log3" --simulate /Start
+wait_for "$log3" "init done" && wait_for "$log3" "profiles reloaded"
+check "started for the slow attach" $? "$(cat "$log3")"
+vkbd latency 30000 >/dev/null
+vkbd unplug >/dev/null
+wait_for "$log3" "keyboard gone"
+vkbd log --clear >/dev/null
+vkbd plug >/dev/null
+# A key map read (command 7, the fourth byte of a frame) is the reload after the attach reads.
+for _ in $(seq 400); do
+  vkbd log | cut -c7-8 | grep -qx 07 && break
+  sleep 0.05
+done
+"$prog/tavrix" /Kill >"$work/kill3.log" 2>&1
+wait_exit "$app"
+rc=$?
+[ "$rc" = 0 ] && grep -q shutDown "$log3"
+check "/Kill during the attach reads ends the running copy with 0" $? "rc=$rc $(tail -5 "$log3")"
+app=
+vkbd latency 0 >/dev/null
+
 # ---- a start that cannot run says why and fails
 mkdir -p "$work/broken"
 cp "$bin/tavrix" "$work/broken/tavrix"

@@ -6,6 +6,9 @@
 #include "app/FlipSetting.h"
 #include "app/LightingWiring.h"
 #include "app/MainWindowIds.h"
+#include "device/CommandPacket.h"
+#include "device/DeviceConstants.h"
+#include "lighting/LightingLayout.h"
 #include "lighting/widgets/LightingPanel.h"
 #include "platform/ProgramPaths.h"
 #include "platform/QtSettingsStore.h"
@@ -14,15 +17,18 @@
 #include "tests/support/RecordingPrompts.h"
 #include "ui/LanguageTexts.h"
 #include "ui/UiSettings.h"
-#include "ui/widgets/CBitmapSlider.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 #include "ui/widgets/CPngButton.h"
+#include "ui/widgets/CZipSliderCtl.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <span>
 
 using namespace tavrix;
 using namespace tavrix::app;
@@ -39,7 +45,9 @@ public:
           side(std::make_unique<DeviceSide>(window, lib.table(), prompts, texts,
                                             (dir.path() + QStringLiteral("/")).toStdString())) {}
 
-    ~Fixture() { side->close(); }
+    ~Fixture() {
+        if (side) side->close();
+    }
 
     // Laid out, panel plugged in, past INIT, with the keyboard's lighting read.
     bool start() {
@@ -69,6 +77,19 @@ public:
         return QString::fromUtf8(f.readAll());
     }
     lighting::LightingPanelState& panel() { return side->lightingPanel(); }
+    // Waits until what is queued on the device worker so far has run.
+    bool workerIdle() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        side->runOnDeviceWorker([done] { *done = true; });
+        return QTest::qWaitFor([done] { return done->load(); }, 20000);
+    }
+    // Frames of `command` the keyboard received since its log was last cleared.
+    int framesOf(std::uint8_t command) {
+        int n = 0;
+        for (const auto& frame : lib.keyboard().frameLog())
+            if (frame[device::CommandPacket::kCommandByte] == command) ++n;
+        return n;
+    }
     template <typename T> T* get(int id) { return qobject_cast<T*>(window.control(id)); }
 
     QTemporaryDir dir;
@@ -93,6 +114,8 @@ private slots:
     void flipSwapsTheTopRowAndIsStored();
     void rgbBoxesAndLockIndicators();
     void restoreDefaultsResetsTheLightingOnlyWithThePanelOn();
+    void endingDuringTheAttachReadsWaitsForThem();
+    void anAttachReadsTheLightingOnce();
 };
 
 void LightingWindowTest::theAttachReadFillsThePanel() {
@@ -107,9 +130,9 @@ void LightingWindowTest::theAttachReadFillsThePanel() {
     QVERIFY(f.get<CPngButton>(1170)->isChosen());
     QVERIFY(!f.get<CPngButton>(1147)->isChosen());
     // Both sliders reach position 5 (the window lays them out with a smaller range).
-    QCOMPARE(f.get<CBitmapSlider>(kIdBrightnessSlider)->maximum(), 5);
-    QCOMPARE(f.get<CBitmapSlider>(kIdSpeedSlider)->maximum(), 5);
-    QCOMPARE(f.get<CBitmapSlider>(kIdBrightnessSlider)->position(), 4);
+    QCOMPARE(f.get<CZipSliderCtl>(kIdBrightnessSlider)->maximum(), 5);
+    QCOMPARE(f.get<CZipSliderCtl>(kIdSpeedSlider)->maximum(), 5);
+    QCOMPARE(f.get<CZipSliderCtl>(kIdBrightnessSlider)->position(), 4);
     QVERIFY(!f.panel().panelOn());
     QVERIFY(list->isHidden());
 }
@@ -219,6 +242,51 @@ void LightingWindowTest::restoreDefaultsResetsTheLightingOnlyWithThePanelOn() {
             QCOMPARE(f.lightingByte(1), 1);
             QCOMPARE(f.lightingByte(9), 0xFF);
         }
+    }
+}
+
+// The program ends while a slow keyboard is still being read after a plug: the presence
+// worker is inside the reload, which uses the profiles, the bridge and the active profile.
+// Every worker must have ended before those go (under AddressSanitizer a reload that goes on
+// in freed memory ends the test).
+void LightingWindowTest::endingDuringTheAttachReadsWaitsForThem() {
+    Fixture f;
+    QVERIFY(f.start());
+    f.lib.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(f.side->presentCount(), 0, 20000);
+    f.lib.keyboard().setLatencyMicroseconds(5000);
+    f.lib.keyboard().clearFrameLog();
+    f.lib.plug();
+    // The presence worker's own reads (factory key map, information block) come first; a
+    // key-map read is the reload inside keyboardDataAvailable.
+    QVERIFY(QTest::qWaitFor([&] { return f.framesOf(device::kCmdReadKeyMap) > 0; }, 20000));
+    f.side->close();
+    f.side.reset();
+    // The reload the worker was inside ran to its end (the macro memory comes after the key
+    // maps) before the device side went, and nothing reaches the keyboard after it.
+    QVERIFY(f.framesOf(device::kCmdReadMacroMemory) > 0);
+    const std::size_t sent = f.lib.keyboard().frameLog().size();
+    f.lib.waitIdle();
+    QCOMPARE(f.lib.keyboard().frameLog().size(), sent);
+}
+
+// A plug reloads the profiles, shows the active one on the panel and reads the lighting: the
+// three records are read once, whichever profile is active.
+void LightingWindowTest::anAttachReadsTheLightingOnce() {
+    for (const std::uint8_t active : {0, 2}) {
+        Fixture f;
+        QVERIFY(f.start());
+        f.lib.unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(f.side->presentCount(), 0, 20000);
+        QVERIFY(f.lib.keyboard().poke("info", 10, std::span(&active, 1)));
+        f.lib.keyboard().clearFrameLog();
+        f.lib.plug();
+        QTRY_COMPARE_WITH_TIMEOUT(f.side->presentCount(), 1, 20000);
+        // What the reload queued may queue more behind it: wait twice.
+        QVERIFY(f.workerIdle());
+        QVERIFY(f.workerIdle());
+        QTRY_COMPARE(f.panel().shownProfile(), int{active});
+        QCOMPARE(f.framesOf(device::kCmdReadLightingMemory), lighting::kOnBoardProfiles);
     }
 }
 

@@ -396,11 +396,10 @@ void MainWindowTest::profHandledOnTheWindowWhileTheWorkerWaits() {
     Fixture f;
     QVERIFY(f.start());
     std::atomic<bool> handledOnWindow{false};
-    MainWindowServices s;
-    s.profilesReloaded = [&handledOnWindow, w = f.window.get()] {
-        handledOnWindow = QThread::currentThread() == w->thread();
-    };
-    f.window->setServices(s);
+    QObject::connect(f.window.get(), &CTavrixDlg::profilesReloaded, f.window.get(),
+                     [&handledOnWindow, w = f.window.get()] {
+                         handledOnWindow = QThread::currentThread() == w->thread();
+                     });
     QSignalSpy shown(f.window.get(), &CTavrixDlg::profilesReloaded);
     // A wrong tag is ignored.
     QCOMPARE(f.window->handleMessage(kMsgProfiles, kTagOpen, 0), DispatchResult::WrongTag);

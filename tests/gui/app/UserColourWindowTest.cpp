@@ -6,6 +6,8 @@
 #include "app/LightingWiring.h"
 #include "app/MainWindowIds.h"
 #include "app/UserColourWiring.h"
+#include "device/CommandPacket.h"
+#include "device/DeviceConstants.h"
 #include "keys/KeyCode.h"
 #include "lighting/UserModeFile.h"
 #include "lighting/widgets/LightingPanel.h"
@@ -29,6 +31,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 using namespace tavrix;
@@ -133,6 +136,7 @@ private slots:
     void choosingAUserModeInTheListRenamesNothing();
     void afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFollowIt();
     void aPaintThatLandsAfterThePanelWentOffLeavesNoOutline();
+    void aStartUploadsTheActiveProfilesColoursOnce();
 };
 
 void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
@@ -390,6 +394,35 @@ void UserColourWindowTest::aPaintThatLandsAfterThePanelWentOffLeavesNoOutline() 
             QVERIFY(f.workerIdle());
             f.lib.keyboard().poke("keyColours", 0, std::vector<std::uint8_t>{0, 0, 0});
         }
+    }
+}
+
+// The attach read loads the active profile's user mode into the keyboard; the panel hears of
+// that profile only afterwards and must not load it a second time.
+void UserColourWindowTest::aStartUploadsTheActiveProfilesColoursOnce() {
+    for (const std::uint8_t active : {0, 1}) {
+        Fixture f;
+        QVERIFY(f.lib.keyboard().poke("info", 10, std::span(&active, 1)));
+        QVERIFY(f.start());
+        auto* list = qobject_cast<QComboBox*>(f.window->control(1198));
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 10, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.state().shownProfile(), int{active}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.state().modeList().listPosition(20) >= 0, 20000);
+        // What the panel's observers queue on the worker has run.
+        QCoreApplication::processEvents();
+        QVERIFY(f.workerIdle());
+        int uploads = 0;
+        for (const auto& frame : f.lib.keyboard().frameLog()) {
+            if (frame[device::CommandPacket::kCommandByte] != device::kCmdWriteKeyColours) continue;
+            ++uploads;
+            // Into the active profile's part of the keyboard's colours.
+            const std::size_t offset = frame[device::CommandPacket::kOffsetByte] |
+                                       frame[device::CommandPacket::kOffsetByte + 1] << 8;
+            QCOMPARE(offset / device::kKeyColourProfileStride, std::size_t{active});
+        }
+        // 126 slots of 3 bytes, 18 slots a frame.
+        QCOMPARE(uploads, 7);
     }
 }
 

@@ -3,10 +3,10 @@
 // and the one change each control hands on.
 #include "lighting/widgets/LightingPanel.h"
 
-#include "ui/widgets/CBitmapSlider.h"
 #include "ui/widgets/CComboBox4ListCtrl.h"
 #include "ui/widgets/CPngButton.h"
 #include "ui/widgets/CSkinColorBtn.h"
+#include "ui/widgets/CZipSliderCtl.h"
 #include "ui/widgets/ColorStatic.h"
 
 #include <QtTest>
@@ -72,7 +72,7 @@ private:
                     w = new ColorStatic(&window);
                     break;
                 case Kind::Slider:
-                    w = new CBitmapSlider(id, &window);
+                    w = new CZipSliderCtl(id, &window);
                     break;
                 case Kind::List:
                     w = new CComboBox4ListCtrl(&window);
@@ -148,7 +148,7 @@ private:
             qint64 key = 0;
             if (auto* b = qobject_cast<CPngButton*>(controls.at(id)))
                 key = b->images().normal.cacheKey();
-            if (auto* s = qobject_cast<CBitmapSlider*>(controls.at(id)))
+            if (auto* s = qobject_cast<CZipSliderCtl*>(controls.at(id)))
                 key = s->picture().cacheKey();
             auto it = pictureNames.find(key);
             return it == pictureNames.end() ? QString() : it->second;
@@ -346,8 +346,8 @@ void LightingPanelTest::theControlsSendTheirChangeAndShowIt() {
 void LightingPanelTest::slidersSendOnePositionAndShowItsPicture() {
     Fixture f;
     f.read(kAllModes, {{0, 1}, {1, 4}, {2, 2}}, true);
-    auto* brightness = f.get<CBitmapSlider>(1178);
-    auto* speed = f.get<CBitmapSlider>(1179);
+    auto* brightness = f.get<CZipSliderCtl>(1178);
+    auto* speed = f.get<CZipSliderCtl>(1179);
     QCOMPARE(brightness->maximum(), 5);
     QCOMPARE(speed->maximum(), 5);
     QCOMPARE(brightness->position(), 4);
@@ -357,7 +357,7 @@ void LightingPanelTest::slidersSendOnePositionAndShowItsPicture() {
 
     // The window hands the sliders' posted positions to the panel.
     for (auto* s : {brightness, speed})
-        connect(s, &CBitmapSlider::messagePosted, f.panel.get(),
+        connect(s, &CZipSliderCtl::messagePosted, f.panel.get(),
                 [&f](quint32, quintptr id, qintptr position) {
                     f.panel->sliderMoved(int(id), int(position));
                 });
@@ -412,8 +412,8 @@ void LightingPanelTest::restoreDefaults() {
     QCOMPARE(f.sent,
              (std::vector<PanelChange>{{LightingChange::Mode, 1}, {LightingChange::Defaults, 0}}));
     QCOMPARE(f.get<CComboBox4ListCtrl>(1146)->currentIndex(), 0);
-    QCOMPARE(f.get<CBitmapSlider>(1178)->position(), 4);
-    QCOMPARE(f.get<CBitmapSlider>(1179)->position(), 3);
+    QCOMPARE(f.get<CZipSliderCtl>(1178)->position(), 4);
+    QCOMPARE(f.get<CZipSliderCtl>(1179)->position(), 3);
     QCOMPARE(f.get<CSkinColorBtn>(1155)->colour(), QColor(Qt::white));
     QCOMPARE(f.pictureOf(1156), QStringLiteral("sjsdown.bmp"));
     QVERIFY(f.get<CPngButton>(1147)->isChosen());

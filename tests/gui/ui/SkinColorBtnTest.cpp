@@ -1,6 +1,7 @@
 // The colour pickers of the lighting panel: their drawing parts, the automatic colour, and
 // choosing from the palette by mouse and keyboard or through the full colour dialog.
 #include "ui/widgets/CSkinColorBtn.h"
+#include "ui/widgets/ColourPalettePopup.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -94,7 +95,7 @@ void SkinColorBtnTest::paletteClickChoosesThatColour() {
     QSignalSpy spy(f.button, &CSkinColorBtn::colourChosen);
     QTest::mouseClick(f.button, Qt::LeftButton);
     QTRY_VERIFY(f.button->palettePopup() && f.button->palettePopup()->isVisible());
-    CColourPalettePopup* popup = f.button->palettePopup();
+    ColourPalettePopup* popup = f.button->palettePopup();
     QCOMPARE(popup->columns(), 10);
     const QColor expected = popup->colours().at(12);
     QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->cellRect(12).center());
@@ -112,7 +113,7 @@ void SkinColorBtnTest::keyboardWalksThePalette() {
     f.button->setFocus();
     QTest::keyClick(f.button, Qt::Key_Space);
     QTRY_VERIFY(f.button->palettePopup());
-    CColourPalettePopup* popup = f.button->palettePopup();
+    ColourPalettePopup* popup = f.button->palettePopup();
     // The pop-up opens on the current colour.
     QCOMPARE(popup->currentIndex(), 3);
     QTest::keyClick(popup, Qt::Key_Right);
@@ -130,11 +131,11 @@ void SkinColorBtnTest::otherEntryOpensTheColourDialog() {
     QSignalSpy spy(f.button, &CSkinColorBtn::colourChosen);
     QTest::mouseClick(f.button, Qt::LeftButton);
     QTRY_VERIFY(f.button->palettePopup());
-    CColourPalettePopup* popup = f.button->palettePopup();
+    ColourPalettePopup* popup = f.button->palettePopup();
     // Down from the last row of cells reaches the "other" entry.
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(popup, Qt::Key_Down);
-    QCOMPARE(popup->currentIndex(), int(CColourPalettePopup::kOtherIndex));
+    QCOMPARE(popup->currentIndex(), int(ColourPalettePopup::kOtherIndex));
     QTest::keyClick(popup, Qt::Key_Enter);
     QTRY_VERIFY(f.button->colourDialog());
     QCOMPARE(spy.count(), 0);
@@ -152,7 +153,7 @@ void SkinColorBtnTest::escapeClosesWithoutChoosing() {
     QTest::mouseClick(f.button, Qt::LeftButton);
     QTRY_VERIFY(f.button->palettePopup());
     // Without an "other" entry, down from the last row stays in the palette.
-    CColourPalettePopup* popup = f.button->palettePopup();
+    ColourPalettePopup* popup = f.button->palettePopup();
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(popup, Qt::Key_Down);
     QVERIFY(popup->currentIndex() >= 0);
@@ -165,19 +166,19 @@ void SkinColorBtnTest::escapeClosesWithoutChoosing() {
 
 void SkinColorBtnTest::paletteCellsAndGaps() {
     QWidget parent;
-    CColourPalettePopup popup(CSkinColorBtn::defaultPaletteColours(), 10, QStringLiteral("other"),
-                              &parent);
+    ColourPalettePopup popup(CSkinColorBtn::defaultPaletteColours(), 10, QStringLiteral("other"),
+                             &parent);
     QCOMPARE(popup.colours().size(), 40);
     for (int i : {0, 9, 10, 39})
         QCOMPARE(popup.cellAt(popup.cellRect(i).center()), i);
     // The gap right of cell 0 and the margin belong to no cell.
     QCOMPARE(popup.cellAt(popup.cellRect(0).topRight() + QPoint(1, 0)),
-             int(CColourPalettePopup::kNoCell));
-    QCOMPARE(popup.cellAt(QPoint(0, 0)), int(CColourPalettePopup::kNoCell));
-    QCOMPARE(popup.cellAt(popup.cellRect(CColourPalettePopup::kOtherIndex).center()),
-             int(CColourPalettePopup::kOtherIndex));
+             int(ColourPalettePopup::kNoCell));
+    QCOMPARE(popup.cellAt(QPoint(0, 0)), int(ColourPalettePopup::kNoCell));
+    QCOMPARE(popup.cellAt(popup.cellRect(ColourPalettePopup::kOtherIndex).center()),
+             int(ColourPalettePopup::kOtherIndex));
     QVERIFY(popup.sizeHint().width() > popup.cellRect(9).right());
-    QVERIFY(popup.sizeHint().height() > popup.cellRect(CColourPalettePopup::kOtherIndex).bottom());
+    QVERIFY(popup.sizeHint().height() > popup.cellRect(ColourPalettePopup::kOtherIndex).bottom());
 }
 
 QTEST_MAIN(SkinColorBtnTest)

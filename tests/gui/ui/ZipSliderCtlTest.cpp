@@ -1,6 +1,6 @@
 // The lighting panel's bitmap slider: where keys, the wheel and the mouse move it, and the
 // message it posts after every change the person makes.
-#include "ui/widgets/CBitmapSlider.h"
+#include "ui/widgets/CZipSliderCtl.h"
 #include "ui/widgets/WindowMessage.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ void mouse(QWidget& w, QEvent::Type type, int x, Qt::MouseButtons buttons) {
 
 } // namespace
 
-class BitmapSliderTest : public QObject {
+class ZipSliderCtlTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,9 +55,9 @@ private slots:
 private:
     struct Fixture {
         QWidget window;
-        CBitmapSlider* slider;
+        CZipSliderCtl* slider;
         Fixture() {
-            slider = new CBitmapSlider(kBrightnessId, &window);
+            slider = new CZipSliderCtl(kBrightnessId, &window);
             slider->setRange(0, 5);
             slider->setPageStep(10);
             slider->setPicture(picture(60, 16));
@@ -70,7 +70,7 @@ private:
     };
 };
 
-void BitmapSliderTest::keyTargets_data() {
+void ZipSliderCtlTest::keyTargets_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
@@ -86,7 +86,7 @@ void BitmapSliderTest::keyTargets_data() {
     QTest::newRow("end") << int(Qt::Key_End) << 0 << 5;
 }
 
-void BitmapSliderTest::keyTargets() {
+void ZipSliderCtlTest::keyTargets() {
     QFETCH(int, key);
     QFETCH(int, from);
     QFETCH(int, to);
@@ -95,7 +95,7 @@ void BitmapSliderTest::keyTargets() {
     QCOMPARE(*target, to);
 }
 
-void BitmapSliderTest::pointerPositions_data() {
+void ZipSliderCtlTest::pointerPositions_data() {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("position");
     // 60 pixels, six positions: ten pixels each.
@@ -108,15 +108,15 @@ void BitmapSliderTest::pointerPositions_data() {
     QTest::newRow("right of the control") << 400 << 5;
 }
 
-void BitmapSliderTest::pointerPositions() {
+void ZipSliderCtlTest::pointerPositions() {
     QFETCH(int, x);
     QFETCH(int, position);
     QCOMPARE(sliderPositionAt(x, 60, 0, 5), position);
 }
 
-void BitmapSliderTest::keysPostTheControlIdAndPosition() {
+void ZipSliderCtlTest::keysPostTheControlIdAndPosition() {
     Fixture f;
-    QSignalSpy spy(f.slider, &CBitmapSlider::messagePosted);
+    QSignalSpy spy(f.slider, &CZipSliderCtl::messagePosted);
     QVERIFY(!sliderPositionForKey(Qt::Key_A, 2, 0, 5, 10).has_value());
 
     QTest::keyClick(f.slider, Qt::Key_End);
@@ -138,12 +138,12 @@ void BitmapSliderTest::keysPostTheControlIdAndPosition() {
     QCOMPARE(spy.at(2).at(2).value<qintptr>(), qintptr(1));
 }
 
-void BitmapSliderTest::theMessageIsPostedNotSent() {
+void ZipSliderCtlTest::theMessageIsPostedNotSent() {
     Fixture f;
     int seenPosition = -1;
     // Even a direct connection hears the message only after the key event has finished.
     connect(
-        f.slider, &CBitmapSlider::messagePosted, f.slider,
+        f.slider, &CZipSliderCtl::messagePosted, f.slider,
         [&](quint32, quintptr, qintptr lParam) { seenPosition = int(lParam); },
         Qt::DirectConnection);
     QTest::keyClick(f.slider, Qt::Key_Right);
@@ -151,9 +151,9 @@ void BitmapSliderTest::theMessageIsPostedNotSent() {
     QTRY_COMPARE(seenPosition, 1);
 }
 
-void BitmapSliderTest::settingThePositionPostsNothing() {
+void ZipSliderCtlTest::settingThePositionPostsNothing() {
     Fixture f;
-    QSignalSpy spy(f.slider, &CBitmapSlider::messagePosted);
+    QSignalSpy spy(f.slider, &CZipSliderCtl::messagePosted);
     f.slider->setPosition(4);
     f.slider->setPosition(99);
     QCOMPARE(f.slider->position(), 5);
@@ -162,9 +162,9 @@ void BitmapSliderTest::settingThePositionPostsNothing() {
     QCOMPARE(spy.at(0).at(2).value<qintptr>(), qintptr(4));
 }
 
-void BitmapSliderTest::wheelMovesOneStepOnlyWithFocus() {
+void ZipSliderCtlTest::wheelMovesOneStepOnlyWithFocus() {
     Fixture f;
-    QSignalSpy spy(f.slider, &CBitmapSlider::messagePosted);
+    QSignalSpy spy(f.slider, &CZipSliderCtl::messagePosted);
     QTRY_VERIFY(f.slider->hasFocus());
     f.slider->setPosition(3);
     wheel(*f.slider, 120); // away from the person
@@ -188,9 +188,9 @@ void BitmapSliderTest::wheelMovesOneStepOnlyWithFocus() {
     QCOMPARE(f.slider->position(), 5);
 }
 
-void BitmapSliderTest::pressAndDragSetThePositionFromThePointer() {
+void ZipSliderCtlTest::pressAndDragSetThePositionFromThePointer() {
     Fixture f;
-    QSignalSpy spy(f.slider, &CBitmapSlider::messagePosted);
+    QSignalSpy spy(f.slider, &CZipSliderCtl::messagePosted);
     mouse(*f.slider, QEvent::MouseButtonPress, 25, Qt::LeftButton);
     QCOMPARE(f.slider->position(), 2);
     mouse(*f.slider, QEvent::MouseMove, 45, Qt::LeftButton);
@@ -204,8 +204,8 @@ void BitmapSliderTest::pressAndDragSetThePositionFromThePointer() {
     QCOMPARE(spy.at(1).at(2).value<qintptr>(), qintptr(4));
 }
 
-void BitmapSliderTest::firstPictureGivesTheSize() {
-    CBitmapSlider slider(1179);
+void ZipSliderCtlTest::firstPictureGivesTheSize() {
+    CZipSliderCtl slider(1179);
     slider.setPicture(picture(90, 18));
     QCOMPARE(slider.size(), QSize(90, 18));
     slider.setPicture(picture(40, 10));
@@ -213,5 +213,5 @@ void BitmapSliderTest::firstPictureGivesTheSize() {
     QCOMPARE(slider.controlId(), 1179);
 }
 
-QTEST_MAIN(BitmapSliderTest)
-#include "BitmapSliderTest.moc"
+QTEST_MAIN(ZipSliderCtlTest)
+#include "ZipSliderCtlTest.moc"

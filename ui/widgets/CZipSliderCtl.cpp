@@ -1,4 +1,4 @@
-#include "ui/widgets/CBitmapSlider.h"
+#include "ui/widgets/CZipSliderCtl.h"
 
 #include "ui/widgets/WindowMessage.h"
 
@@ -47,42 +47,42 @@ int sliderPositionAt(int x, int width, int minimum, int maximum) {
     return minimum + static_cast<int>(cell);
 }
 
-CBitmapSlider::CBitmapSlider(int controlId, QWidget* parent)
+CZipSliderCtl::CZipSliderCtl(int controlId, QWidget* parent)
     : QWidget(parent), m_controlId(controlId) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void CBitmapSlider::setRange(int minimum, int maximum) {
+void CZipSliderCtl::setRange(int minimum, int maximum) {
     m_minimum = minimum;
     m_maximum = std::max(minimum, maximum);
     m_position = std::clamp(m_position, m_minimum, m_maximum);
     update();
 }
 
-void CBitmapSlider::setPageStep(int step) {
+void CZipSliderCtl::setPageStep(int step) {
     m_pageStep = std::max(1, step);
 }
 
-void CBitmapSlider::setPosition(int position) {
+void CZipSliderCtl::setPosition(int position) {
     position = std::clamp(position, m_minimum, m_maximum);
     if (position == m_position) return;
     m_position = position;
     update();
 }
 
-void CBitmapSlider::setPicture(const QPixmap& picture) {
+void CZipSliderCtl::setPicture(const QPixmap& picture) {
     const bool first = m_picture.isNull();
     m_picture = picture;
     if (first && !picture.isNull()) resize(picture.deviceIndependentSize().toSize());
     update();
 }
 
-QSize CBitmapSlider::sizeHint() const {
+QSize CZipSliderCtl::sizeHint() const {
     return m_picture.isNull() ? QSize(96, 16) : m_picture.deviceIndependentSize().toSize();
 }
 
-void CBitmapSlider::moveByPerson(int position) {
+void CZipSliderCtl::moveByPerson(int position) {
     position = std::clamp(position, m_minimum, m_maximum);
     if (position == m_position) return;
     m_position = position;
@@ -95,7 +95,7 @@ void CBitmapSlider::moveByPerson(int position) {
         Qt::QueuedConnection);
 }
 
-void CBitmapSlider::paintEvent(QPaintEvent*) {
+void CZipSliderCtl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!m_picture.isNull()) painter.drawPixmap(0, 0, m_picture);
     if (hasFocus()) {
@@ -106,7 +106,7 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
     }
 }
 
-void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
+void CZipSliderCtl::keyPressEvent(QKeyEvent* event) {
     const auto target =
         sliderPositionForKey(event->key(), m_position, m_minimum, m_maximum, m_pageStep);
     if (!target) {
@@ -117,7 +117,7 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void CBitmapSlider::wheelEvent(QWheelEvent* event) {
+void CZipSliderCtl::wheelEvent(QWheelEvent* event) {
     if (!hasFocus()) {
         event->ignore();
         return;
@@ -130,7 +130,7 @@ void CBitmapSlider::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
+void CZipSliderCtl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -141,7 +141,7 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
+void CZipSliderCtl::mouseMoveEvent(QMouseEvent* event) {
     if (!m_dragging || !(event->buttons() & Qt::LeftButton)) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -150,17 +150,17 @@ void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
+void CZipSliderCtl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) m_dragging = false;
     QWidget::mouseReleaseEvent(event);
 }
 
-void CBitmapSlider::focusInEvent(QFocusEvent* event) {
+void CZipSliderCtl::focusInEvent(QFocusEvent* event) {
     update();
     QWidget::focusInEvent(event);
 }
 
-void CBitmapSlider::focusOutEvent(QFocusEvent* event) {
+void CZipSliderCtl::focusOutEvent(QFocusEvent* event) {
     m_dragging = false;
     m_wheelRemainder = 0;
     update();

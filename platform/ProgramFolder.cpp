@@ -1,9 +1,9 @@
-#include "cli/ProgramFolder.h"
+#include "platform/ProgramFolder.h"
 
 #include <climits>
 #include <unistd.h>
 
-namespace tavrix::cli {
+namespace tavrix::platform {
 
 std::string executableFolder() {
     char buffer[PATH_MAX];
@@ -14,4 +14,4 @@ std::string executableFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-} // namespace tavrix::cli
+} // namespace tavrix::platform

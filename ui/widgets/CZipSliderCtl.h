@@ -22,10 +22,10 @@ std::optional<int> sliderPositionForKey(int key, int position, int minimum, int 
 // points left or right of the control give the end positions.
 int sliderPositionAt(int x, int width, int minimum, int maximum);
 
-class CBitmapSlider : public QWidget {
+class CZipSliderCtl : public QWidget {
     Q_OBJECT
 public:
-    explicit CBitmapSlider(int controlId, QWidget* parent = nullptr);
+    explicit CZipSliderCtl(int controlId, QWidget* parent = nullptr);
 
     int controlId() const { return m_controlId; }
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace tavrix::cli {
+namespace tavrix::platform {
 
 // The folder of the running executable, from /proc/self/exe; empty when unknown.
 std::string executableFolder();
 
-} // namespace tavrix::cli
+} // namespace tavrix::platform
