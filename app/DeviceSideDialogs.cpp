@@ -1,5 +1,7 @@
 // DeviceSide's part for the profile manager and the firmware update dialog.
+#include "app/AppLog.h"
 #include "app/DeviceSide.h"
+#include "base/FilePolicy.h"
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "profiles/ProfileFile.h"
@@ -59,6 +61,10 @@ void DeviceSide::writeBackup(std::string path, std::function<void(bool)> done) {
     // On the worker: an Apply holds the store lock while it may wait for the window.
     worker_.post([this, path = std::move(path), done = std::move(done)] {
         const bool written = writeProfileFile(store_, /*takeLock=*/true, path);
+        // A link, device node or pipe at the chosen name is left alone, never replaced.
+        if (!written)
+            if (const std::string refused = ownFileProblem(path); !refused.empty())
+                qCWarning(lcApp).noquote() << QString::fromStdString(refused);
         if (done) done(written);
     });
 }

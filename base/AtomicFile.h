@@ -6,6 +6,8 @@
 // the byte writes or the rename fail.
 #pragma once
 
+#include "base/FilePolicy.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +31,10 @@ public:
 
 // Writes `bytes` as the whole content of `path`. On any failure (folder missing, disk full,
 // rename refused) the temporary file is removed, `path` is left as it was, and false is
-// returned.
+// returned. Only a regular file or a new name is replaced: anything else at `path` (a
+// symbolic link, a device node, a pipe, a folder) is left alone and false is returned
+// (ownFileProblem in base/FilePolicy.h says why). The first write into a folder removes the
+// temporaries that writers killed before this program started left there.
 bool writeFileBytesAtomically(const std::filesystem::path& path,
                               std::span<const std::uint8_t> bytes, FileWriteSeam* seam = nullptr);
 
@@ -40,11 +45,25 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 enum class ReadResult { Ok, Missing, CannotOpen, TooLarge, NoMemory };
 
 // Reads the whole of `path`, opened for reading only, refusing files of `maxSize` bytes or more
-// and anything that is not a regular file.
+// (TooLarge) and anything that is not a regular file (CannotOpen; a symbolic link is not
+// followed and a pipe or device never blocks the read).
+// `links`: see base/FilePolicy.h; only input files the person named follow links.
 ReadResult readFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
-                         std::uintmax_t maxSize);
+                         std::uintmax_t maxSize, LinkRule links = LinkRule::Refuse);
 
-// The whole file, or nothing when it cannot be read or is larger than `maxSize` bytes.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::uintmax_t maxSize);
+// The whole file, or nothing when it cannot be read, is not a regular file or is larger than
+// `maxSize` bytes.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::uintmax_t maxSize,
+                                         LinkRule links = LinkRule::Refuse);
+
+// True for the names the writer gives its temporaries: "<name>.tmp-<digits>-<digits>".
+bool isStaleTemporaryName(std::string_view name);
+
+// Removes from `folder` the writer's temporaries (regular files of that name pattern, nothing
+// else) last changed before `olderThan`; by default before this program started and more
+// than a minute ago. How many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder,
+                                   std::filesystem::file_time_type olderThan);
 
 } // namespace tavrix

@@ -48,6 +48,8 @@ public:
     explicit UserModeFile(std::filesystem::path path);
 
     const std::filesystem::path& path() const { return file_.path(); }
+    // Why the last failed read or write of the file failed, naming it (see CIniFile).
+    std::string problem() const { return file_.problem(); }
 
     // The current user mode. A stored number outside 0..9 (a hand-edited file) reads as 0,
     // so the windows never select a list position that does not exist.

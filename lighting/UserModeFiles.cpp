@@ -53,7 +53,9 @@ bool UserModeFiles::initUserModeFiles() {
 
 bool UserModeFiles::copyTemplate(int profile) {
     std::vector<std::uint8_t> bytes;
-    const bool read = readFileBytes(templatePath(), bytes, kTemplateMaxSize) == ReadResult::Ok;
+    // The template is installed data, which may be a link; reading through one harms nothing.
+    const bool read = readFileBytes(templatePath(), bytes, kTemplateMaxSize,
+                                    LinkRule::FollowToRegularFile) == ReadResult::Ok;
     if (read && writeFileBytesAtomically(file(profile).path(), bytes, seam_)) return true;
     const std::string where = read ? file(profile).path().string() : templatePath().string();
     prompts_.message(formatWithString(texts_.text(kTemplateCopyFailedText), where, 4096));

@@ -1,12 +1,20 @@
 #include "platform/QtSettingsStore.h"
 
+#include "base/FilePolicy.h"
+#include "platform/PlatformLog.h"
 #include "platform/SystemLanguage.h"
+#include "ui/IniFile.h"
 
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrix::platform {
 
@@ -24,6 +32,66 @@ QString keyName(std::string_view key) {
 
 QString fullKey(std::string_view section, std::string_view key) {
     return keyName(section) + QLatin1Char('/') + keyName(key);
+}
+
+#ifdef Q_OS_WIN
+constexpr bool kSettingsInFiles = false; // the registry
+#else
+constexpr bool kSettingsInFiles = true;
+#endif
+
+// The file the desktop store keeps `organisation`/`application` in, worked out the way
+// QSettings does on this platform, so it can be checked before QSettings opens it (QSettings
+// reads its file as soon as it is made). A test holds the two together.
+QString nativeSettingsFile(const char* organisation, const char* application) {
+    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QLatin1Char('/') + QString::fromLatin1(organisation);
+    if (application && *application) path += QLatin1Char('/') + QString::fromLatin1(application);
+    return path + QStringLiteral(".conf");
+}
+
+// Says once per file and reason why a settings file is not used, so a planted file is named
+// on stderr without a line for each of the hundreds of lookups.
+void warnOnce(const std::string& message) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::lock_guard lock(mutex);
+    if (said.insert(message).second)
+        qCWarning(lcPlatform).noquote()
+            << QString::fromStdString(message) << "(the settings in it are not used)";
+}
+
+// The file policy (base/FilePolicy.h) for a settings file, checked before QSettings may read
+// or replace it: a regular file of at most the INI limit, or none yet. QSettings itself would
+// follow a symbolic link and rename its new file over whatever it points at, block for ever
+// on a named pipe and read a file of any size whole.
+bool settingsFileUsable(const QString& file) {
+    if (!kSettingsInFiles || file.isEmpty()) return true;
+    const std::filesystem::path path(QFile::encodeName(file).toStdString());
+    const OpenedFile opened = openOwnFileForReading(path);
+    if (opened.fd >= 0) ::close(opened.fd);
+    if (opened.kind == PathKind::Missing) return true;
+    if (opened.kind != PathKind::Regular) {
+        warnOnce(refusedFileMessage(path, opened.kind));
+        return false;
+    }
+    if (opened.fd < 0) return true; // unreadable: QSettings reports it as an access error
+    if (opened.size > kIniMaxFileSize) {
+        warnOnce(tooLargeFileMessage(path, kIniMaxFileSize));
+        return false;
+    }
+    return true;
+}
+
+QString programSettingsFile(const QString& file) {
+    if (!file.isEmpty()) return file;
+    return kSettingsInFiles ? nativeSettingsFile(kSettingsOrganisation, kSettingsApplication)
+                            : QString();
+}
+
+QString languageSettingsFile(const QString& file) {
+    if (!file.isEmpty()) return file;
+    return kSettingsInFiles ? nativeSettingsFile(kLanguageKeyName, nullptr) : QString();
 }
 
 std::unique_ptr<QSettings> programSettings(const QString& file) {
@@ -48,8 +116,13 @@ std::unique_ptr<QSettings> languageSettings(const QString& file) {
 
 QtSettingsStore::QtSettingsStore(QString fileOverride) : file_(std::move(fileOverride)) {}
 
+QString QtSettingsStore::fileName() const {
+    return programSettingsFile(file_);
+}
+
 std::string QtSettingsStore::value(std::string_view section, std::string_view key,
                                    std::string_view fallback) const {
+    if (!settingsFileUsable(programSettingsFile(file_))) return std::string(fallback);
     const auto settings = programSettings(file_);
     const QVariant v = settings->value(fullKey(section, key));
     if (!v.isValid()) return std::string(fallback);
@@ -62,6 +135,7 @@ std::string QtSettingsStore::value(std::string_view section, std::string_view ke
 
 void QtSettingsStore::setValue(std::string_view section, std::string_view key,
                                std::string_view value) {
+    if (!settingsFileUsable(programSettingsFile(file_))) return;
     const auto settings = programSettings(file_);
     settings->setValue(fullKey(section, key),
                        QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
@@ -75,7 +149,7 @@ QtLanguageSettings::QtLanguageSettings(QString fileOverride,
       recentChange_(recentChange) {}
 
 QtLanguageSettings::FileStamp QtLanguageSettings::stampNow() const {
-    if (path_.isEmpty()) path_ = languageSettings(file_)->fileName();
+    if (path_.isEmpty()) path_ = languageSettingsFile(file_);
     struct stat st {};
     if (::stat(QFile::encodeName(path_).constData(), &st) != 0) return {};
     auto ns = [](const timespec& t) {
@@ -107,7 +181,12 @@ std::optional<std::uint32_t> QtLanguageSettings::storedLanguageId() const {
     return id;
 }
 
+QString QtLanguageSettings::fileName() const {
+    return languageSettingsFile(file_);
+}
+
 std::optional<std::uint32_t> QtLanguageSettings::readStoredLanguageId() const {
+    if (!settingsFileUsable(languageSettingsFile(file_))) return std::nullopt;
     const auto settings = languageSettings(file_);
     const QVariant v = settings->value(QString::fromLatin1(
         kLanguageIdValue.data(), static_cast<qsizetype>(kLanguageIdValue.size())));
@@ -124,6 +203,7 @@ void QtLanguageSettings::storeLanguageId(std::uint32_t id) {
         const std::lock_guard lock(cacheMutex_);
         cachedStamp_.reset();
     }
+    if (!settingsFileUsable(languageSettingsFile(file_))) return;
     const auto settings = languageSettings(file_);
     settings->setValue(QString::fromLatin1(kLanguageIdValue.data(),
                                            static_cast<qsizetype>(kLanguageIdValue.size())),

@@ -7,6 +7,11 @@
 // Each call opens its own QSettings, so the stores may be used from any thread. The language
 // choice, looked up for every text the program shows, is read again only when its file has
 // changed since (see QtLanguageSettings).
+//
+// Before QSettings may open its file, the file is checked against the file policy
+// (base/FilePolicy.h): a symbolic link, a folder, a named pipe, a socket or a device node at the
+// path, or a file over the INI limit (kIniMaxFileSize), is neither read nor replaced: lookups
+// give their fallback, writes are dropped, and one warning on stderr names the file.
 #pragma once
 
 #include "ui/LanguageTexts.h"
@@ -34,6 +39,9 @@ public:
                       std::string_view fallback) const override;
     void setValue(std::string_view section, std::string_view key, std::string_view value) override;
 
+    // The settings file (empty where the store is not a file).
+    QString fileName() const;
+
 private:
     QString file_;
 };
@@ -54,6 +62,9 @@ public:
     std::optional<std::uint32_t> storedLanguageId() const override;
     void storeLanguageId(std::uint32_t id) override;
     std::uint32_t systemLanguageId() const override;
+
+    // The settings file (empty where the store is not a file).
+    QString fileName() const;
 
 private:
     // What the file looked like when it was read; `present` false when there was none.

@@ -328,7 +328,11 @@ ProfileFileProblem readWholeFile(const std::string& path, std::vector<std::uint8
         {ReadResult::TooLarge, ProfileFileProblem::TooLarge},
         {ReadResult::NoMemory, ProfileFileProblem::NoMemory}};
     try {
-        const ReadResult result = readFileBytes(path, file, kFourGiB);
+        // Profile files are chosen by the person, so a link to a regular file is read through
+        // (that harms nothing); a pipe or device is refused, never waited on. Writes never
+        // go through a link (writeFileBytesAtomically).
+        const ReadResult result =
+            readFileBytes(path, file, kFourGiB, LinkRule::FollowToRegularFile);
         for (const auto& [read, problem] : kProblemOf)
             if (read == result) return problem;
         return ProfileFileProblem::CannotOpen;

@@ -1,6 +1,8 @@
 #include "ui/IniFile.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileLock.h"
+#include "base/FilePolicy.h"
 #include "base/Utf8.h"
 
 #include <algorithm>
@@ -328,15 +330,29 @@ std::string IniDocument::serialize() const {
 CIniFile::CIniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::shared_ptr<const IniDocument> CIniFile::document() const {
+    // Only a regular file is read: a pipe, a device or a folder reads as a missing file and is
+    // never opened (base/FilePolicy.h). A link to a regular file is read through, since the
+    // program's own language and layout files may be installed as links and reading harms
+    // nothing; writes (edit) never go through one.
     std::error_code ec;
+    const auto status = std::filesystem::status(path_, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        if (!ec && std::filesystem::exists(status))
+            noteProblem(refusedFileMessage(path_, targetKind(path_)));
+        return nullptr;
+    }
     const auto size = std::filesystem::file_size(path_, ec);
-    if (ec || size > kIniMaxFileSize) return nullptr;
+    if (ec) return nullptr;
+    if (size > kIniMaxFileSize) {
+        noteProblem(tooLargeFileMessage(path_, kIniMaxFileSize));
+        return nullptr;
+    }
     const auto time = std::filesystem::last_write_time(path_, ec);
     if (ec) return nullptr;
 
     std::lock_guard lock(mutex_);
     if (cached_ && cachedSize_ == size && cachedTime_ == time && !cachedRacy_) return cached_;
-    const auto bytes = readWholeFile(path_, kIniMaxFileSize);
+    const auto bytes = readWholeFile(path_, kIniMaxFileSize, LinkRule::FollowToRegularFile);
     if (!bytes) return nullptr;
     auto doc = std::make_shared<const IniDocument>(IniDocument::parse(*bytes));
     // Remember what was actually read, so a file that changed while it was being read is
@@ -350,6 +366,16 @@ std::shared_ptr<const IniDocument> CIniFile::document() const {
     // again until its time is safely in the past.
     cachedRacy_ = std::filesystem::file_time_type::clock::now() - time < kRacyWindow;
     return doc;
+}
+
+std::string CIniFile::problem() const {
+    std::lock_guard lock(problemMutex_);
+    return problem_;
+}
+
+void CIniFile::noteProblem(std::string text) const {
+    std::lock_guard lock(problemMutex_);
+    problem_ = std::move(text);
 }
 
 std::string CIniFile::readString(std::string_view section, std::string_view key,
@@ -370,20 +396,42 @@ int CIniFile::readInt(std::string_view section, std::string_view key, int fallba
 }
 
 template <typename Edit> bool CIniFile::edit(Edit&& change) {
-    // One writer at a time per process for the read-modify-write; different CIniFile objects
-    // naming the same file share this lock.
-    static std::mutex writeMutex;
-    std::lock_guard writeLock(writeMutex);
+    // The read-modify-write holds the folder's lock between processes, so the window and any
+    // number of tavrixctl runs changing the same file never lose each other's changes. The
+    // wait for it is bounded and every open below is one that cannot block (regular files
+    // only, O_NONBLOCK), so a stuck writer elsewhere makes this write fail with a message
+    // rather than hold a thread (the window's, maybe) for ever.
+    std::string why;
+    const FileLock folderLock = FileLock::acquire(path_, why);
+    if (!folderLock.locked()) {
+        noteProblem(std::move(why));
+        return false;
+    }
 
     IniDocument doc;
-    std::error_code ec;
-    if (std::filesystem::exists(path_, ec)) {
+    const PathKind kind = pathKind(path_);
+    if (!isUsableOwnFile(kind)) {
+        noteProblem(refusedFileMessage(path_, kind));
+        return false;
+    }
+    if (kind == PathKind::Regular) {
         const auto bytes = readWholeFile(path_, kIniMaxFileSize);
-        if (!bytes) return false; // never overwrite a file we could not read
+        if (!bytes) { // never overwrite a file we could not read
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path_, ec);
+            noteProblem(!ec && size > kIniMaxFileSize
+                            ? tooLargeFileMessage(path_, kIniMaxFileSize)
+                            : "cannot read " + path_.string() + "; it is left as it is");
+            return false;
+        }
         doc = IniDocument::parse(*bytes);
     }
     if (!change(doc)) return false;
     const bool ok = writeFileAtomically(path_, doc.serialize());
+    if (!ok) {
+        const std::string refused = ownFileProblem(path_);
+        noteProblem(refused.empty() ? "cannot write " + path_.string() : refused);
+    }
     std::lock_guard lock(mutex_);
     cached_.reset();
     return ok;

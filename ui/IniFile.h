@@ -105,7 +105,9 @@ public:
     int readInt(std::string_view section, std::string_view key, int fallback) const;
 
     // Writes one value, creating the file and section as needed; the file is replaced
-    // atomically, so a failure leaves the old file whole. False when nothing was written.
+    // atomically, so a failure leaves the old file whole. False when nothing was written
+    // (problem() says why). The read-modify-write holds a lock between processes on the
+    // file's folder (base/FileLock.h), waited for at most a few seconds.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);
     // Several values of one section in one replacement of the file, so a caller that changes
     // many keys at once writes the file once; nothing is written when any of them cannot be.
@@ -113,10 +115,19 @@ public:
                       std::span<const std::pair<std::string, std::string>> values);
     bool removeKey(std::string_view section, std::string_view key);
 
-    // The parsed file, or nothing when it is missing, unreadable or unreasonably large.
+    // The parsed file, or nothing when it is missing, unreadable or unreasonably large
+    // (over kIniMaxFileSize). Only a regular file is read (a link is read through to one): a
+    // pipe, a device or a folder at the path reads as a missing file and is never opened.
+    // Writes never go through a link.
     std::shared_ptr<const IniDocument> document() const;
 
+    // Why the last read or write that failed did (names the file), for a message to the
+    // person; empty when none has failed yet.
+    std::string problem() const;
+
 private:
+    void noteProblem(std::string text) const;
+
     template <typename Edit> bool edit(Edit&& change);
 
     std::filesystem::path path_;
@@ -125,6 +136,8 @@ private:
     mutable std::uintmax_t cachedSize_ = 0;
     mutable std::filesystem::file_time_type cachedTime_{};
     mutable bool cachedRacy_ = false;
+    mutable std::mutex problemMutex_;
+    mutable std::string problem_;
     static constexpr std::chrono::seconds kRacyWindow{2};
 };
 

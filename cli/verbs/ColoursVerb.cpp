@@ -80,6 +80,12 @@ int set(VerbContext& context, UserModeSession& session, const OnScreenKey& key, 
     const PaintOutcome outcome = session.colours->paintKey(key.id, settings, file, mode);
     if (outcome.deviceResult != device::kResultSuccess)
         return context.transactionFailed("writing the key colour", outcome.deviceResult);
+    if (!outcome.saved) {
+        context.err << "tavrixctl: the key's colour was sent, but the user-mode file was not "
+                       "changed: "
+                    << file.problem() << "\n";
+        return kExitFailure;
+    }
     context.out << onScreenKeyName(key) << ": " << colourText(colour) << " written (profile "
                 << session.profile << ", user mode " << mode << ")\n";
     return kExitOk;

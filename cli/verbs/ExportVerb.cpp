@@ -23,6 +23,7 @@ public:
             return code;
         if (input.empty()) return usageError(context, "export", "export needs a FILE");
 
+        if (!output.empty() && !checkOutputPath(context, output)) return kExitFailure;
         std::vector<std::uint8_t> file;
         if (const int code = readInputFile(context, input, file); code != kExitOk) return code;
         const auto json = profile_json::profileJsonFromImage(file);
@@ -42,10 +43,11 @@ public:
             context.out << text;
             return kExitOk;
         }
-        if (!writeFileAtomically(output, text)) {
-            context.err << "tavrixctl: cannot write " << output << "\n";
-            return kExitFailure;
-        }
+        if (const int code = writeOutputFile(
+                context, output,
+                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            code != kExitOk)
+            return code;
         context.out << "Exported " << input << " to " << output << "\n";
         return kExitOk;
     }

@@ -25,13 +25,18 @@ public:
         if (input.empty()) return usageError(context, "import", "import needs a FILE.json");
         if (output.empty()) return usageError(context, "import", "import needs -o OUT.fwc");
 
+        if (!checkOutputPath(context, output)) return kExitFailure;
         std::vector<std::uint8_t> bytes;
-        switch (readFileBytes(input, bytes, kMaxJsonBytes)) {
+        switch (readFileBytes(input, bytes, kMaxJsonBytes, LinkRule::FollowToRegularFile)) {
         case ReadResult::Ok:
             break;
         case ReadResult::Missing:
         case ReadResult::CannotOpen:
-            context.err << "tavrixctl: cannot open " << input << "\n";
+            if (const PathKind kind = targetKind(input); !isUsableOwnFile(kind))
+                context.err << "tavrixctl: cannot read " << input << ": it is "
+                            << pathKindWords(kind) << ", not a regular file\n";
+            else
+                context.err << "tavrixctl: cannot open " << input << "\n";
             return kExitUsage;
         case ReadResult::TooLarge:
         case ReadResult::NoMemory:
@@ -44,11 +49,7 @@ public:
             context.err << "tavrixctl: " << input << ": " << image.problem().text() << "\n";
             return kExitFailure;
         }
-        if (!writeFileBytesAtomically(output, *image)) {
-            context.err << "tavrixctl: cannot write " << output << "\n";
-            return kExitFailure;
-        }
-        return kExitOk;
+        return writeOutputFile(context, output, *image);
     }
 };
 

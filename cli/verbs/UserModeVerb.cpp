@@ -69,7 +69,11 @@ public:
         if (action == "list") return list(context, session);
         if (action == "rename") {
             if (!session.file().setName(*mode, words[2])) {
-                context.err << "tavrixctl: cannot write " << session.file().path().string() << "\n";
+                const std::string why = session.file().problem();
+                context.err << "tavrixctl: "
+                            << (why.empty() ? "cannot write " + session.file().path().string()
+                                            : why)
+                            << "\n";
                 return kExitFailure;
             }
             context.out << "User mode " << *mode << " of profile " << session.profile

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,17 @@ namespace tavrix::cli {
 // when the file is missing or cannot be opened, kExitFailure when it is too large or memory is
 // short.
 int readInputFile(VerbContext& context, const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// An output path the person named: "-" is standard output, a new name or a regular file is
+// written atomically; anything else that exists there (a symbolic link, a device node, a named
+// pipe, a folder) is refused and left alone. True when `path` may be written; otherwise the
+// message is printed.
+bool checkOutputPath(VerbContext& context, const std::string& path);
+
+// Writes `bytes` to the output path (see checkOutputPath). kExitOk, or kExitFailure after the
+// message.
+int writeOutputFile(VerbContext& context, const std::string& path,
+                    std::span<const std::uint8_t> bytes);
 
 // Prints "tavrixctl: <message>\nusage: <usage of verb>" and returns kExitUsage.
 int usageError(VerbContext& context, std::string_view verb, std::string_view message);

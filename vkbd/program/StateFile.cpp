@@ -50,26 +50,24 @@ std::string defaultStatePath() {
 
 std::optional<std::vector<std::uint8_t>> readStateFile(const std::string& path,
                                                        std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) error = "cannot open " + path + ": " + std::strerror(errno);
+    std::vector<std::uint8_t> bytes;
+    switch (readFileBytes(path, bytes, kMaxStateFileSize)) {
+    case ReadResult::Ok:
+        return bytes;
+    case ReadResult::Missing:
+        return std::nullopt;
+    case ReadResult::CannotOpen:
+        if (const std::string refused = ownFileProblem(path); !refused.empty())
+            error = refused;
+        else
+            error = "cannot read " + path;
+        return std::nullopt;
+    case ReadResult::TooLarge:
+    case ReadResult::NoMemory:
+        error = tooLargeFileMessage(path, kMaxStateFileSize);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    ::close(fd);
-    return bytes;
+    return std::nullopt;
 }
 
 bool writeStateFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
@@ -79,6 +77,10 @@ bool writeStateFileAtomically(const std::string& path, const std::vector<std::ui
     errno = 0;
     if (writeFileBytesAtomically(path, bytes)) return true;
     const int saved = errno;
+    if (const std::string refused = ownFileProblem(path); !refused.empty()) {
+        error = refused;
+        return false;
+    }
     error = "cannot write " + path + (saved ? std::string(": ") + std::strerror(saved) : "");
     return false;
 }

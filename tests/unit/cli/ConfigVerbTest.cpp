@@ -9,6 +9,7 @@
 #include "macros/MacroRecord.h"
 #include "profiles/ProfileFile.h"
 #include "tests/support/InProcessDeviceLibrary.h"
+#include "tests/support/PlantedFiles.h"
 #include "tests/support/TempFolder.h"
 #include "ui/LanguageTexts.h"
 
@@ -18,7 +19,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +29,7 @@ using namespace std::chrono_literals;
 using namespace tavrix;
 using namespace tavrix::cli;
 namespace fs = std::filesystem;
+using testsupport::PlantedFile;
 
 // Set while a test wants the keyboard to refuse the first key map write of a send.
 std::atomic<VirtualKeyboard*> gFailKeyMapWriteOn{nullptr};
@@ -431,6 +435,85 @@ TEST_F(ConfigVerbTest, ExportThenImportOfABackupIsByteIdentical) {
     CliRun r = run({"export", backup});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(nlohmann::json::parse(r.out)["format"], "tavrix-profile");
+}
+
+// ------------------------------------------------------------------------------- output paths
+
+// Every output path named on the command line: a new name or a regular file is written, "-"
+// is standard output, and anything else there is refused and left exactly as it was, never
+// replaced by a rename (a device node once became a regular file that way).
+TEST_F(ConfigVerbTest, OutputPathsAreWrittenOnlyAsANewNameOrARegularFile) {
+    using testsupport::Planted;
+    ASSERT_EQ(run({"--yes", "restore", richFile()}).code, 0);
+    const std::string rich = richFile();
+    ASSERT_EQ(run({"export", rich, "-o", path("rich.json")}).code, 0);
+    struct Verb {
+        const char* name;
+        std::function<std::vector<std::string>(const std::string&)> args;
+    };
+    const Verb verbs[] = {
+        {"backup", [](const std::string& out) { return std::vector<std::string>{"backup", out}; }},
+        {"export",
+         [&](const std::string& out) { return std::vector<std::string>{"export", rich, "-o", out}; }},
+        {"import", [&](const std::string& out) {
+             return std::vector<std::string>{"import", path("rich.json"), "-o", out};
+         }}};
+    for (const Verb& verb : verbs) {
+        for (const Planted what : testsupport::kAllPlanted) {
+            SCOPED_TRACE(std::string(verb.name) + " onto " +
+                         std::string(testsupport::plantedName(what)));
+            testsupport::TempFolder folder;
+            const testsupport::PlantedFile planted(folder.path(), "out", what, "old", 16);
+            if (!planted.skipReason().empty()) continue; // the row's reason: see PlantedFiles.h
+            const CliRun r = run(verb.args(planted.path().string()));
+            EXPECT_EQ(planted.afterwards(), "");
+            if (planted.mustBeRefused()) {
+                EXPECT_EQ(r.code, 1) << r.err;
+                EXPECT_NE(r.err.find(planted.path().string() + " is "), std::string::npos)
+                    << r.err;
+                EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+            } else {
+                EXPECT_EQ(r.code, 0) << r.err;
+                EXPECT_NE(PlantedFile::read(planted.path()), "old");
+                EXPECT_GT(fs::file_size(planted.path()), 100u);
+            }
+        }
+    }
+}
+
+TEST_F(ConfigVerbTest, ADashIsStandardOutput) {
+    ASSERT_EQ(run({"--yes", "restore", richFile()}).code, 0);
+    ASSERT_EQ(run({"backup", path("backup.fwc")}).code, 0);
+    const auto file = readBytes(path("backup.fwc"));
+    CliRun r = run({"backup", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), file);
+    EXPECT_FALSE(fs::exists(path("-")));
+
+    r = run({"export", path("backup.fwc"), "-o", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["format"], "tavrix-profile");
+    writeText(path("backup.json"), r.out);
+    r = run({"import", path("backup.json"), "-o", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), file);
+}
+
+TEST_F(ConfigVerbTest, InputFilesMayBeLinksButNeverPipes) {
+    const std::string rich = richFile();
+    fs::create_symlink(rich, path("link.fwc"));
+    EXPECT_EQ(run({"validate", path("link.fwc")}).code, 0);
+    ::mkfifo(path("pipe.fwc").c_str(), 0600);
+    // Without a writer, an ordinary open of the pipe would wait for ever.
+    for (const auto& args : {std::vector<std::string>{"validate", path("pipe.fwc")},
+                             std::vector<std::string>{"export", path("pipe.fwc")},
+                             std::vector<std::string>{"import", path("pipe.fwc"), "-o",
+                                                      path("x.fwc")}}) {
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, 2) << args.front();
+        EXPECT_NE(r.err.find("a named pipe, not a regular file"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("x.fwc")));
 }
 
 TEST_F(ConfigVerbTest, BadJsonIsExit1WithThePlaceAndNoFileIsWritten) {
