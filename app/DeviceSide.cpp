@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/MainWindowIds.h"
 #include "base/TextLookup.h"
+#include "keys/KeyMap.h"
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "lighting/LightingModel.h"
@@ -248,6 +249,14 @@ void DeviceSide::bankChanged(int bank) {
 
 void DeviceSide::lightingChanged() {
     queue([w = &window_] { w->startLightingReread(); });
+}
+
+bool DeviceSide::keyboardHoldsRow(KeyRow row) const {
+    // The same map the sends build on: the keyboard's as read at the attach, else the built-in.
+    const device::KeyboardReference reference = presence_.reference();
+    return matrixHoldsRow(reference.defaultMatrix ? readKeyMapBlock(*reference.defaultMatrix)
+                                                  : builtInDefaultMatrix(),
+                          row);
 }
 
 void DeviceSide::notice(std::string_view languageKey) {

@@ -22,7 +22,9 @@ MainComposite::MainComposite(CTavrixDlg& window, DeviceSide& side, Prompts& prom
                              const TextLookup& texts, SettingsStore& settings)
     : window_(window), side_(side), prompts_(prompts), texts_(texts), settings_(settings),
       access_(
-          side.store(), [&side] { return side.shownProfile(); }, prompts, texts) {}
+          side.store(), [&side] { return side.shownProfile(); }, prompts, texts) {
+    access_.setHeldRows([&side](KeyRow row) { return side.keyboardHoldsRow(row); });
+}
 
 MainComposite::~MainComposite() {
     cancel();
