@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/MainWindowIds.h"
+#include "app/NoticeBoxes.h"
 #include "base/TextLookup.h"
 #include "keys/KeyMap.h"
 #include "lighting/InfoBlockAccess.h"
@@ -13,7 +14,6 @@
 
 #include <QCursor>
 #include <QMenu>
-#include <QMessageBox>
 #include <cstdio>
 #include <chrono>
 #include <future>
@@ -261,11 +261,10 @@ bool DeviceSide::keyboardHoldsRow(KeyRow row) const {
 
 void DeviceSide::notice(std::string_view languageKey) {
     const QString text = QString::fromStdString(texts_.text(languageKey));
-    queue([w = &window_, text] {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, w);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->show();
-    });
+    // One box per kind: an attach cut short again and again leaves one box, with the latest.
+    const QString kind =
+        QString::fromLatin1(languageKey.data(), static_cast<qsizetype>(languageKey.size()));
+    queue([w = &window_, kind, text] { showNotice(*w, kind, text); });
 }
 
 // ---- ApplyListener ------------------------------------------------------------------------------
