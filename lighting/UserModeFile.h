@@ -37,6 +37,11 @@ struct UserModeSettings {
     bool operator==(const UserModeSettings&) const = default;
 };
 
+// What is found at a user-mode file's path. Only a missing file reads as the defaults: a file
+// that is there but cannot be read as one (empty, of other bytes, too large, a folder, not
+// readable) is damaged, and its defaults must never stand in for what it held.
+enum class UserModeFileState { Missing, Sound, Damaged };
+
 struct KeyEntry {
     Colour colour = kRed;
     bool followsBase = true;
@@ -48,6 +53,9 @@ public:
     explicit UserModeFile(std::filesystem::path path);
 
     const std::filesystem::path& path() const { return file_.path(); }
+
+    // Sound: a readable file holding at least one section of the format above.
+    UserModeFileState state() const;
 
     // The current user mode. A stored number outside 0..9 (a hand-edited file) reads as 0,
     // so the windows never select a list position that does not exist.
