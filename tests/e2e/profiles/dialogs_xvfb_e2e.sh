@@ -170,7 +170,8 @@ for _ in $(seq 200); do grep -q "profiles reloaded" "$work/broken-assign.log" &&
 click_control "$main" Main.ini KEY_01E
 wait_exit "$app"
 rc=$?
-app=
+# A copy that did not end is stopped with the rest on exit.
+[ "$rc" = 124 ] || app=
 [ "$rc" = 6 ] && [ "$(grep -c '^tavrix: .*macro_over.jpg' "$work/broken-assign.log")" = 1 ]
 check "a missing assignment-dialog picture ends the program with 6 and one line" $? \
   "rc=$rc $(cat "$work/broken-assign.log")"
