@@ -3,7 +3,9 @@
 #include "app/AppLog.h"
 #include "app/ChangeNotice.h"
 #include "app/MainWindowIds.h"
+#include "app/NoticeBoxes.h"
 #include "base/TextLookup.h"
+#include "keys/KeyMap.h"
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "lighting/LightingModel.h"
@@ -13,7 +15,6 @@
 
 #include <QCursor>
 #include <QMenu>
-#include <QMessageBox>
 #include <cstdio>
 #include <chrono>
 #include <future>
@@ -264,13 +265,20 @@ void DeviceSide::lightingChanged() {
     queue([w = &window_] { w->startLightingReread(); });
 }
 
+bool DeviceSide::keyboardHoldsRow(KeyRow row) const {
+    // The same map the sends build on: the keyboard's as read at the attach, else the built-in.
+    const device::KeyboardReference reference = presence_.reference();
+    return matrixHoldsRow(reference.defaultMatrix ? readKeyMapBlock(*reference.defaultMatrix)
+                                                  : builtInDefaultMatrix(),
+                          row);
+}
+
 void DeviceSide::notice(std::string_view languageKey) {
     const QString text = QString::fromStdString(texts_.text(languageKey));
-    queue([w = &window_, text] {
-        auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, w);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->show();
-    });
+    // One box per kind: an attach cut short again and again leaves one box, with the latest.
+    const QString kind =
+        QString::fromLatin1(languageKey.data(), static_cast<qsizetype>(languageKey.size()));
+    queue([w = &window_, kind, text] { showNotice(*w, kind, text); });
 }
 
 // ---- ApplyListener ------------------------------------------------------------------------------

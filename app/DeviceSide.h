@@ -76,6 +76,9 @@ public:
     ProfileStore& store() { return store_; }
     int shownProfile() const { return keys_->shownProfile(); }
     void markPending() { pending_.set(); }
+    // Whether the keyboard has a place for the records of `row`, by the factory key map of the
+    // last attach (the built-in one before any).
+    bool keyboardHoldsRow(KeyRow row) const;
 
     // ---- lighting
     // The panel's state; window thread only. The panel widgets, the preview and the per-key

@@ -1,10 +1,12 @@
 #include "app/MainComposite.h"
 
 #include "app/AppLog.h"
+#include "app/CTavrixApp.h"
 #include "app/CTavrixDlg.h"
 #include "app/DeviceSide.h"
 #include "base/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 
@@ -22,7 +24,9 @@ MainComposite::MainComposite(CTavrixDlg& window, DeviceSide& side, Prompts& prom
                              const TextLookup& texts, SettingsStore& settings)
     : window_(window), side_(side), prompts_(prompts), texts_(texts), settings_(settings),
       access_(
-          side.store(), [&side] { return side.shownProfile(); }, prompts, texts) {}
+          side.store(), [&side] { return side.shownProfile(); }, prompts, texts) {
+    access_.setHeldRows([&side](KeyRow row) { return side.keyboardHoldsRow(row); });
+}
 
 MainComposite::~MainComposite() {
     cancel();
@@ -45,9 +49,11 @@ bool MainComposite::makeDialog() {
         texts_, settings_, &window_);
     QString error;
     if (!dialog->initDialog(error)) {
-        // Like every skin picture: without it the program cannot draw what it promises.
+        // Like every skin picture: without it the program cannot draw what it promises. The
+        // run ends as a missing main window picture ends it, never with a silent 0.
         std::fprintf(stderr, "tavrix: %s\n", qPrintable(error));
         window_.shutDown();
+        QCoreApplication::exit(kExitSkin);
         return false;
     }
     dialog->setOnScreenKeyboardProgram(

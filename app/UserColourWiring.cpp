@@ -2,6 +2,9 @@
 
 #include "app/CTavrixDlg.h"
 #include "app/DeviceSide.h"
+#include "app/NoticeBoxes.h"
+#include "base/TextFormat.h"
+#include "base/TextLookup.h"
 #include "lighting/KeyColourSlots.h"
 #include "lighting/LightingModel.h"
 #include "lighting/widgets/LightingPanel.h"
@@ -20,6 +23,8 @@ constexpr int kPaintColour = 1160;
 constexpr int kBaseColour = 1162;
 constexpr int kPaintTool = 1164;
 constexpr int kBaseTool = 1165;
+// A format with one %s, the damaged file's path.
+constexpr char kDamagedFileText[] = "EXTRA_USERMODE_FILE_DAMAGED";
 
 QColor toQColor(lighting::Colour c) {
     return QColor(lighting::redOf(c), lighting::greenOf(c), lighting::blueOf(c));
@@ -43,7 +48,7 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
                                    lighting::LightingPanel& panel, std::filesystem::path dataFolder,
                                    std::filesystem::path skinFolder, Prompts& prompts,
                                    const TextLookup& texts)
-    : QObject(&window), window_(window), side_(side),
+    : QObject(&window), window_(window), side_(side), texts_(texts),
       files_(std::move(dataFolder), std::move(skinFolder), prompts, texts),
       colours_(side.bridge(), *this), modes_(files_, colours_) {
     // The panel's switch (lightingPanelOn) is the lighting panel's to answer; this part paints.
@@ -58,7 +63,7 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     hooks.refreshUserMode = [this] { side_.runOnDeviceWorker([this] { publishControls(); }); };
     hooks.restoreUserModeDefaults = [this] {
         side_.runOnDeviceWorker([this] {
-            modes_.restoreUserModeDefaults();
+            tellIfDamaged(modes_.restoreUserModeDefaults().deviceResult);
             publishControls();
         });
     };
@@ -67,7 +72,7 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
     // other profiles follow the base colour is decided once the read has the records: the job
     // waits on the worker behind the read. The profile just loaded keeps its file's flags.
     side_.setUserModeReload([this] {
-        modes_.loadUserMode();
+        tellIfDamaged(modes_.loadUserMode());
         loadedProfile_ = colours_.shownProfile();
         publishControls();
         side_.runOnDeviceWorker([this, loaded = colours_.shownProfile()] {
@@ -92,7 +97,7 @@ UserColourWiring::UserColourWiring(CTavrixDlg& window, DeviceSide& side,
         connect(list, &QComboBox::activated, this, [this](int index) {
             position_ = index;
             side_.runOnDeviceWorker([this, index] {
-                modes_.chooseUserMode(index);
+                tellIfDamaged(modes_.chooseUserMode(index));
                 publishControls();
             });
         });
@@ -174,12 +179,22 @@ void UserColourWiring::reload() {
     // The panel hears of the profile the attach read showed only after that read loaded its
     // user mode: loading it again would upload the same colours a second time.
     if (colours_.shownProfile() != loadedProfile_) {
-        modes_.loadUserMode();
+        tellIfDamaged(modes_.loadUserMode());
         loadedProfile_ = colours_.shownProfile();
         publishControls();
     }
     if (side_.lightingPanel().panelOn() && side_.lightingPanel().mode() == lighting::kUserMode)
         colours_.showKeyColours();
+}
+
+void UserColourWiring::tellIfDamaged(int result) {
+    if (result != lighting::kUserModeFileDamaged) return;
+    const std::string path = modes_.damagedFile().string();
+    const QString text = QString::fromStdString(
+        formatWithString(texts_.text(kDamagedFileText), path, path.size() + 4096));
+    QMetaObject::invokeMethod(
+        this, [this, text] { showNotice(window_, QString::fromLatin1(kDamagedFileText), text); },
+        Qt::QueuedConnection);
 }
 
 void UserColourWiring::publishControls() {

@@ -62,9 +62,13 @@ private:
     void showControls(const std::vector<std::string>& names, lighting::UserModeControls controls);
     void showTool(int tool);
     void reload();
+    // Device worker: after a load, upload or choice; a refused damaged file is told in the
+    // window, naming it (one box for all such refusals).
+    void tellIfDamaged(int result);
 
     CTavrixDlg& window_;
     DeviceSide& side_;
+    const TextLookup& texts_;
     lighting::UserModeFiles files_;
     lighting::KeyColours colours_;
     lighting::UserModes modes_;

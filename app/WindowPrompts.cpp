@@ -27,7 +27,10 @@ QString toQ(std::string_view s) {
 void WindowPrompts::message(std::string_view text) {
     if (closed_) return;
     onWindowThread(window_, [&] {
-        QMessageBox::information(&window_, QString(), toQ(text), QMessageBox::Ok);
+        const QString shown = toQ(text);
+        if (!shownMessages_.insert(shown).second) return;
+        QMessageBox::information(&window_, QString(), shown, QMessageBox::Ok);
+        shownMessages_.erase(shown);
     });
 }
 

@@ -2,13 +2,15 @@
 // the main window. The model asks from its worker threads; the boxes open on the window's
 // thread and the worker waits for the answer. Once the program closes, nothing is shown any
 // more: messages are dropped, questions answered No (Cancel where offered) and file choices
-// cancelled, so a worker
-// never waits for a window that is going away.
+// cancelled, so a worker never waits for a window that is going away. A message whose box is
+// already open is not shown twice.
 #pragma once
 
 #include "base/Prompts.h"
 
+#include <QString>
 #include <atomic>
+#include <set>
 
 class QWidget;
 
@@ -28,6 +30,9 @@ public:
 private:
     QWidget& window_;
     std::atomic<bool> closed_{false};
+    // Window thread: the texts of the messages on the screen. The same message asked for
+    // again (by another worker) while its box is open is not opened a second time.
+    std::set<QString> shownMessages_;
 };
 
 } // namespace tavrix::app

@@ -2,6 +2,8 @@
 
 #include "keys/KeyTable.h"
 
+#include <algorithm>
+
 namespace tavrix {
 
 namespace {
@@ -203,6 +205,15 @@ KeyCode entryKeyCode(const KeyMapEntry& e) {
     default:
         return 0;
     }
+}
+
+bool matrixHoldsRow(const DefaultMatrix& defaults, KeyRow row) {
+    // Row 0 belongs to no key, whatever a code outside the tables would map to.
+    if (row == 0) return false;
+    return std::any_of(defaults.begin(), defaults.end(), [row](const KeyMapEntry& e) {
+        const KeyCode code = entryKeyCode(e);
+        return code != 0 && keyRowFromCode(code) == row;
+    });
 }
 
 std::optional<std::size_t> mediaIndexFromUsage(std::uint16_t usage) {

@@ -92,6 +92,11 @@ using MacroIndexOfId = std::function<std::size_t(std::uint32_t macroId)>;
 KeyMapEntry encodeAssignment(const KeyAssignment& record, const KeyMapEntry& defaultEntry,
                              const MacroIndexOfId& macroIndexOfId);
 
+// Whether a record of `row` reaches the keyboard: some position of `defaults` carries its key.
+// The record of a row without one is never written (the G keys of bank B on a keyboard whose
+// factory map has positions only for bank A).
+bool matrixHoldsRow(const DefaultMatrix& defaults, KeyRow row);
+
 // One profile's key map from its records: a copy of the factory map in which every assignable
 // position carries what its key's record asks for.
 KeyMapBlock buildKeyMapBlock(const AssignmentTable& table, const DefaultMatrix& defaults,

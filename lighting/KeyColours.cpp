@@ -79,7 +79,7 @@ PaintOutcome KeyColours::paintKey(int id, const UserModeSettings& settings, User
     keepFirstFailure(outcome.deviceResult, bridge_.endAccess());
     table_.setColour(profile, key.slot, entry.colour);
     table_.setFollowsBase(profile, static_cast<std::size_t>(index), entry.followsBase);
-    outcome.saved = file.writeKeyEntry(userMode, key.slot, entry);
+    outcome.stored = file.writeKeyEntry(userMode, key.slot, entry);
     return outcome;
 }
 

@@ -44,7 +44,7 @@ enum class PaintStatus {
 struct PaintOutcome {
     PaintStatus status = PaintStatus::NotPaintable;
     int deviceResult = 1; // the first failing result of the write's bracket, or 1
-    bool saved = true;    // false when the key's entry could not be written to the file
+    bool stored = true;   // false: the key's entry could not be written to the user-mode file
 };
 
 // A click paints only while the lighting panel is on and its mode list shows the user mode

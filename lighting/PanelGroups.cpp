@@ -31,10 +31,11 @@ constexpr TwoPictures kFixedColourPictures[] = {
 
 PanelGroups visibleGroups(int mode) {
     PanelGroups groups{};
+    auto set = [&groups](PanelGroup g, bool on) { groups[static_cast<std::size_t>(g)] = on; };
+    // The mode list stays whatever the mode: it is the only way to another mode.
+    set(PanelGroup::ModeList, true);
     const ModeTraits* traits = findMode(mode);
     if (!traits) return groups;
-    auto set = [&groups](PanelGroup g, bool on) { groups[static_cast<std::size_t>(g)] = on; };
-    set(PanelGroup::ModeList, true);
     set(PanelGroup::Brightness, true);
     set(PanelGroup::Speed, traits->speed);
     set(PanelGroup::Direction, traits->direction != DirectionPair::None);

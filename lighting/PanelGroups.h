@@ -28,8 +28,9 @@ constexpr bool shows(const PanelGroups& groups, PanelGroup group) {
     return groups[static_cast<std::size_t>(group)];
 }
 
-// The groups shown for `mode` while the panel is on: none for a mode the tool does not know
-// (not even the mode list); every known mode shows the mode list and brightness.
+// The groups shown for `mode` while the panel is on: the mode list always, so a mode the tool
+// does not know (listed by the keyboard or not) can still be left; every known mode also shows
+// brightness and its own groups, an unknown one nothing more.
 PanelGroups visibleGroups(int mode);
 
 // The pictures of a direction pair: each control's plain and chosen picture.

@@ -48,6 +48,22 @@ std::uint8_t component(int value) {
 
 } // namespace
 
+UserModeFileState UserModeFile::state() const {
+    std::error_code error;
+    const auto status = std::filesystem::status(path(), error);
+    if (status.type() == std::filesystem::file_type::not_found) return UserModeFileState::Missing;
+    if (error || status.type() != std::filesystem::file_type::regular)
+        return UserModeFileState::Damaged;
+    // Unreadable and too large both leave no document.
+    const auto document = file_.document();
+    if (!document) return UserModeFileState::Damaged;
+    if (document->hasSection(kPresentSection) || document->hasSection(kNameSection))
+        return UserModeFileState::Sound;
+    for (int mode = 0; mode < kUserModeCount; ++mode)
+        if (document->hasSection(modeSection(mode))) return UserModeFileState::Sound;
+    return UserModeFileState::Damaged;
+}
+
 std::string colourListText(Colour colour) {
     return std::to_string(redOf(colour)) + "," + std::to_string(greenOf(colour)) + "," +
            std::to_string(blueOf(colour));

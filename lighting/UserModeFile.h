@@ -37,6 +37,11 @@ struct UserModeSettings {
     bool operator==(const UserModeSettings&) const = default;
 };
 
+// What is found at a user-mode file's path. Only a missing file reads as the defaults: a file
+// that is there but cannot be read as one (empty, of other bytes, too large, a folder, not
+// readable) is damaged, and its defaults must never stand in for what it held.
+enum class UserModeFileState { Missing, Sound, Damaged };
+
 struct KeyEntry {
     Colour colour = kRed;
     bool followsBase = true;
@@ -50,6 +55,9 @@ public:
     const std::filesystem::path& path() const { return file_.path(); }
     // Why the last failed read or write of the file failed, naming it (see CIniFile).
     std::string problem() const { return file_.problem(); }
+
+    // Sound: a readable file holding at least one section of the format above.
+    UserModeFileState state() const;
 
     // The current user mode. A stored number outside 0..9 (a hand-edited file) reads as 0,
     // so the windows never select a list position that does not exist.

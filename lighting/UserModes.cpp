@@ -19,7 +19,18 @@ std::vector<std::string> UserModes::fillUserModeList() {
     return names;
 }
 
+bool UserModes::refuseDamaged() {
+    UserModeFile& f = file();
+    if (f.state() == UserModeFileState::Damaged) {
+        damagedFile_ = f.path();
+        return true;
+    }
+    damagedFile_.clear();
+    return false;
+}
+
 int UserModes::loadUserMode() {
+    if (refuseDamaged()) return kUserModeFileDamaged;
     UserModeFile& f = file();
     mode_ = f.presentMode();
     settings_ = f.settings(mode_);
@@ -29,6 +40,7 @@ int UserModes::loadUserMode() {
 
 int UserModes::uploadUserMode(int mode) {
     if (mode < 0 || mode >= kUserModeCount) return device::kResultBadLength;
+    if (refuseDamaged()) return kUserModeFileDamaged;
     loadKeyEntries(mode);
     return colours_.uploadKeyColours();
 }
@@ -58,7 +70,9 @@ bool UserModes::saveUserModeSettings() {
 
 int UserModes::chooseUserMode(int mode) {
     if (mode < 0 || mode >= kUserModeCount) return device::kResultBadLength;
-    file().setPresentMode(mode);
+    // A damaged file is neither overwritten with the choice nor loaded.
+    if (refuseDamaged()) return kUserModeFileDamaged;
+    if (!file().setPresentMode(mode)) return kUserModeNotStored;
     const int result = loadUserMode();
     colours_.showKeyColours();
     return result;

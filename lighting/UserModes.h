@@ -11,6 +11,7 @@
 #include "lighting/UserModeFile.h"
 #include "lighting/UserModeFiles.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,15 @@ struct UserModeControls {
     int tool = 0; // 0 shows the paint tool chosen, any other value the base-colour tool
     bool operator==(const UserModeControls&) const = default;
 };
+
+// Results of loadUserMode, uploadUserMode and chooseUserMode that are no keyboard's answer:
+// nothing was sent.
+// The shown profile's file is there but cannot be read as a user-mode file (damagedFile()
+// names it); its defaults must not replace the colours the keyboard holds.
+inline constexpr int kUserModeFileDamaged = -1001;
+// The chosen user mode could not be stored as the current one; sent, it would be undone by
+// the next load.
+inline constexpr int kUserModeNotStored = -1002;
 
 struct BaseColourChange {
     bool changed = false; // false: the colour was the current one and nothing was written
@@ -43,13 +53,19 @@ public:
 
     // Reads the shown profile's current user mode: its index, tool and colours, and the colour
     // and base flag of every on-screen key (the nine macro keys from their shared entry) into
-    // the per-key table; then sends the profile's colours. Returns the upload's result.
+    // the per-key table; then sends the profile's colours. Returns the upload's result, or
+    // kUserModeFileDamaged with nothing read or sent (a missing file loads the defaults).
     int loadUserMode();
 
     // Sends the key colours of user mode `mode` (0..9) of the shown profile without making it
     // the current one: the per-key table holds them until the next load. Returns the upload's
-    // result; kResultBadLength for a mode outside the list, with nothing done.
+    // result; kResultBadLength for a mode outside the list and kUserModeFileDamaged, with
+    // nothing done.
     int uploadUserMode(int mode);
+
+    // The file the last load, upload or choice refused as damaged; empty after one that was
+    // not refused.
+    const std::filesystem::path& damagedFile() const { return damagedFile_; }
 
     UserModeControls showUserModeControls() const;
 
@@ -58,7 +74,7 @@ public:
 
     // The person chose list position `mode` (0..9): stored as the current one, loaded, sent
     // and shown on the keys. Returns the upload's result; kResultBadLength for a position
-    // outside the list, with nothing done.
+    // outside the list, kUserModeFileDamaged and kUserModeNotStored, with nothing sent.
     int chooseUserMode(int mode);
 
     // The name of user mode `mode` (0..9) becomes `name`; false when it could not be stored.
@@ -86,12 +102,15 @@ public:
 
 private:
     UserModeFile& file();
+    // True (and damagedFile() set) when the shown profile's file must not be loaded.
+    bool refuseDamaged();
     void loadKeyEntries(int mode);
 
     UserModeFiles& files_;
     KeyColours& colours_;
     int mode_ = 0;
     UserModeSettings settings_;
+    std::filesystem::path damagedFile_;
 };
 
 } // namespace tavrix::lighting

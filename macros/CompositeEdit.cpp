@@ -399,6 +399,10 @@ void CompositeEdit::setRowRelease(int row, bool release) {
     applyEnabled_ = true;
 }
 
+void CompositeEdit::beginDelayEdit() {
+    stopRecording();
+}
+
 std::uint32_t CompositeEdit::setRowDelayText(int row, std::string_view text) {
     stopRecording();
     if (row < 0 || row >= static_cast<int>(rows_.size())) return 0;
@@ -534,6 +538,14 @@ CompositeEdit::ApplyResult CompositeEdit::apply() {
     if (kind == AssignmentKind::Default) value = 0;
     if (!tagSet) tag = isMacroKeySlotRow(row_) ? macroKeyTag(row_) : 0;
 
+    // Returning a key to its default is always possible; anything else needs a place on the
+    // keyboard, or it would be kept here only to vanish at the next attach.
+    if (kind != AssignmentKind::Default && !store_.keyboardHolds(row_)) {
+        prompts_.message(texts_.text(kKeyNotHeldText));
+        result.refused = true;
+        result.written = loaded_;
+        return result;
+    }
     store_.writeRecord(row_, kind, tag, value);
     loaded_.kind = kind;
     loaded_.tag = tag;

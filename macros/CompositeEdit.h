@@ -45,7 +45,13 @@ public:
     virtual bool macroDeleteCheck(const MacroRecord& macro) = 0;
     // Installs the edited list (stale key references cleared); false when nothing changed.
     virtual bool commitMacroList(const std::vector<MacroRecord>& edited) = 0;
+    // Whether the keyboard has a place for the record of `row`; an assignment it cannot hold
+    // would sit in the store and be lost at the next read from the keyboard.
+    virtual bool keyboardHolds(KeyRow) const { return true; }
 };
+
+// Shown when an assignment is refused because the keyboard cannot hold it.
+inline constexpr std::string_view kKeyNotHeldText = "EXTRA_KEY_NOT_HELD";
 
 enum class CompositePage { SingleKey, Macro, Media, Function };
 
@@ -143,6 +149,9 @@ public:
     bool moveRow(Move move);
     void setRowKeyId(int row, KeyId id);
     void setRowRelease(int row, bool release);
+    // A delay cell opens for typing: a running recording stops first, or the digits typed into
+    // the cell would be recorded as keystrokes instead of reaching it.
+    void beginDelayEdit();
     // The typed delay: stops a recording, shows MACRO_ACTION_ERR_DELAY_MAX above 40000 and
     // keeps whole steps of 10 ms. Returns the delay kept.
     std::uint32_t setRowDelayText(int row, std::string_view text);
@@ -163,6 +172,9 @@ public:
     struct ApplyResult {
         bool macrosChanged = false; // the commit cleared or set key records
         KeyAssignment written;      // kind, tag and value as stored
+        // The keyboard cannot hold the assignment: the person was told (kKeyNotHeldText), the
+        // record kept what it had and Apply stays enabled; the macro list was committed.
+        bool refused = false;
     };
     ApplyResult apply();
 

@@ -37,6 +37,10 @@ void StoreCompositeAccess::writeRecord(KeyRow row, AssignmentKind kind, std::uin
     record.value = value;
 }
 
+bool StoreCompositeAccess::keyboardHolds(KeyRow row) const {
+    return !holds_ || holds_(row);
+}
+
 std::vector<MacroRecord> StoreCompositeAccess::loadMacros() const {
     return loadMacroListForEdit(store_);
 }

@@ -25,6 +25,10 @@ public:
     std::vector<MacroRecord> loadMacros() const override;
     bool macroDeleteCheck(const MacroRecord& macro) override;
     bool commitMacroList(const std::vector<MacroRecord>& edited) override;
+    bool keyboardHolds(KeyRow row) const override;
+
+    // Which rows the keyboard has a place for (its factory key map decides); unset, every row.
+    void setHeldRows(std::function<bool(KeyRow)> holds) { holds_ = std::move(holds); }
 
     // The profile whose records are edited (0..2).
     int profile() const;
@@ -34,6 +38,7 @@ private:
     std::function<int()> activeProfile_;
     Prompts& prompts_;
     const TextLookup& texts_;
+    std::function<bool(KeyRow)> holds_;
 };
 
 } // namespace tavrix

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-bin=build/release/bin
+# Absolute, so the commands printed below work from any folder.
+bin=$PWD/build/release/bin
 
 display_reachable() {
   if [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -38,7 +39,10 @@ if display_reachable; then
   exit
 fi
 
-echo "No display is reachable here (DISPLAY and WAYLAND_DISPLAY name none); to see the window anyway run 'xvfb-run -a $bin/tavrix --simulate', or take a screenshot with: xvfb-run -a sh -c '$bin/tavrix --simulate & sleep 3; import -window root tavrix.png; $bin/tavrix /Kill'"
+# The screenshot goes outside the checkout, and the command stops the virtual keyboard that
+# its own --simulate started (one already running before it is left alone).
+shot=${TMPDIR:-/tmp}/tavrix.png
+echo "No display is reachable here (DISPLAY and WAYLAND_DISPLAY name none); to see the window anyway run 'xvfb-run -a $bin/tavrix --simulate', or take a screenshot (written to $shot) with: xvfb-run -a sh -c 'k=0; $bin/tavrix-vkbd dump >/dev/null 2>&1 && k=1; $bin/tavrix --simulate & sleep 3; import -window root $shot; $bin/tavrix /Kill; wait; [ \$k = 1 ] || $bin/tavrix-vkbd quit'"
 echo "Meanwhile the command line reaches the same virtual keyboard:"
 
 status=0

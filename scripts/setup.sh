@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # llvm-symbolizer-14: readable stacks in sanitizer and fuzzer reports (only recommended by clang)
+  llvm-14
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libhidapi-dev libudev-dev nlohmann-json3-dev
   # handing media keys on to the desktop while the keyboard is grabbed (X11 and XTest)

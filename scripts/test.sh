@@ -2,7 +2,8 @@
 # Builds and runs every test: the include rules (scripts/check_includes.py, first: it takes
 # a second), the sanitizer build, the ThreadSanitizer build of the concurrency tests, a short
 # run of every fuzz target over its seed corpus, and the Debian package built from the release
-# build and checked (scripts/package.sh).
+# build and checked (scripts/package.sh). The closing lines name every test that was skipped,
+# with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -11,6 +12,8 @@ python3 scripts/check_includes.py
 cmake --preset tests >/dev/null
 cmake --build --preset tests
 ctest --preset tests
+# Kept for the closing lines: the tsan, fuzz and package runs print a lot after it.
+skipped=$(bash scripts/skipped_tests.sh build/tests/Testing/Temporary/LastTest.log)
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
@@ -21,3 +24,10 @@ cmake --build --preset fuzz
 bash scripts/fuzz.sh "${TAVRIX_FUZZ_SECONDS:-15}"
 
 bash scripts/package.sh
+
+# A test that cannot run here (e.g. one that needs a user whom file modes stop, when the run is
+# root's) is named with its reason at the very end, not only far above.
+if [ -n "$skipped" ]; then
+  echo "Skipped tests (they passed nothing):"
+  printf '%s\n' "$skipped"
+fi

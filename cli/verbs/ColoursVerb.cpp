@@ -30,6 +30,8 @@ std::string_view toolWord(int tool) {
 
 int show(VerbContext& context, UserModeSession& session) {
     UserModeFile& file = session.file();
+    if (file.state() == UserModeFileState::Damaged)
+        return damagedUserModeFile(context, file.path());
     const int mode = file.presentMode();
     const UserModeSettings settings = file.settings(mode);
     const std::string name = file.name(mode);
@@ -72,6 +74,9 @@ int show(VerbContext& context, UserModeSession& session) {
 
 int set(VerbContext& context, UserModeSession& session, const OnScreenKey& key, Colour colour) {
     UserModeFile& file = session.file();
+    // The rest of a damaged file is unknown: painting one key would mix it with defaults.
+    if (file.state() == UserModeFileState::Damaged)
+        return damagedUserModeFile(context, file.path());
     const int mode = file.presentMode();
     // The paint tool with this colour, without changing the paint colour kept in the file.
     UserModeSettings settings = file.settings(mode);
@@ -80,10 +85,13 @@ int set(VerbContext& context, UserModeSession& session, const OnScreenKey& key, 
     const PaintOutcome outcome = session.colours->paintKey(key.id, settings, file, mode);
     if (outcome.deviceResult != device::kResultSuccess)
         return context.transactionFailed("writing the key colour", outcome.deviceResult);
-    if (!outcome.saved) {
-        context.err << "tavrixctl: the key's colour was sent, but the user-mode file was not "
-                       "changed: "
-                    << file.problem() << "\n";
+    if (!outcome.stored) {
+        const std::string why = file.problem();
+        context.err << "tavrixctl: cannot write " << file.path().string()
+                    << (why.empty() ? std::string() : " (" + why + ")") << ": "
+                    << onScreenKeyName(key)
+                    << " shows the colour until the keyboard is attached again, which brings "
+                       "back the colour the file keeps\n";
         return kExitFailure;
     }
     context.out << onScreenKeyName(key) << ": " << colourText(colour) << " written (profile "
@@ -93,6 +101,7 @@ int set(VerbContext& context, UserModeSession& session, const OnScreenKey& key, 
 
 int upload(VerbContext& context, UserModeSession& session, int mode) {
     const int result = session.modes->uploadUserMode(mode);
+    if (const auto refused = userModeRefusal(context, session, result)) return *refused;
     if (result != device::kResultSuccess)
         return context.transactionFailed("sending the key colours", result);
     context.out << "User mode " << mode << " \"" << session.file().name(mode)

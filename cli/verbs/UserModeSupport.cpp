@@ -93,6 +93,24 @@ const lighting::OnScreenKey* onScreenKeyFromName(std::string_view name) {
     return it == keys.end() ? nullptr : &*it;
 }
 
+int damagedUserModeFile(VerbContext& context, const std::filesystem::path& path) {
+    context.err << "tavrixctl: " << path.string()
+                << " cannot be read as a user-mode file; nothing was sent and the keyboard "
+                   "keeps its colours\n";
+    return kExitFailure;
+}
+
+std::optional<int> userModeRefusal(VerbContext& context, UserModeSession& session, int result) {
+    if (result == lighting::kUserModeFileDamaged)
+        return damagedUserModeFile(context, session.modes->damagedFile());
+    if (result == lighting::kUserModeNotStored) {
+        context.err << "tavrixctl: cannot write " << session.file().path().string()
+                    << "; nothing was sent\n";
+        return kExitFailure;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> parseUserModeNumber(std::string_view text) {
     const auto n = parseNumber(text, lighting::kUserModeCount - 1);
     if (!n) return std::nullopt;

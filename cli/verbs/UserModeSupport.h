@@ -56,6 +56,13 @@ std::string onScreenKeyName(const lighting::OnScreenKey& key);
 // The on-screen key named `name` (any case), or nothing.
 const lighting::OnScreenKey* onScreenKeyFromName(std::string_view name);
 
+// The exit code after a message for the results of the user-mode operations that are no
+// keyboard's answer (a damaged file, a choice that could not be stored); nothing for any other
+// result.
+std::optional<int> userModeRefusal(VerbContext& context, UserModeSession& session, int result);
+// The message and exit code for a file that exists but cannot be read as a user-mode file.
+int damagedUserModeFile(VerbContext& context, const std::filesystem::path& path);
+
 // A user-mode number 0..9 as typed, or nothing.
 std::optional<int> parseUserModeNumber(std::string_view text);
 

@@ -81,6 +81,7 @@ public:
             return kExitOk;
         }
         const int result = session.modes->chooseUserMode(*mode);
+        if (const auto refused = userModeRefusal(context, session, result)) return *refused;
         if (result != device::kResultSuccess)
             return context.transactionFailed("sending the key colours", result);
         context.out << "User mode " << *mode << " \"" << session.file().name(*mode)

@@ -6,6 +6,7 @@
 #include "keys/KeyTable.h"
 #include "keys/widgets/CompositeIds.h"
 #include "keys/widgets/CompositePlacement.h"
+#include "keys/widgets/PlayCountBox.h"
 #include "platform/ProgramPaths.h"
 #include "platform/ShellOpen.h"
 #include "ui/IniFile.h"
@@ -376,7 +377,7 @@ void Tavrix_DlgComposite::layOutControls() {
             break;
         }
         case Kind::PlayCount:
-            playCount_ = make<QSpinBox>(c.id, c.skinKey);
+            playCount_ = make<PlayCountBox>(c.id, c.skinKey);
             playCount_->setRange(1, kMacroMaxPlayCount);
             break;
         case Kind::ItemList:
@@ -518,8 +519,8 @@ int Tavrix_DlgComposite::openFor(KeyRow row, int buttonId, const QRect& buttonGl
 void Tavrix_DlgComposite::runCommand(int id) {
     switch (id) {
     case kIdOk:
-        apply();
-        accept();
+        // A refused assignment keeps the dialog open, so the person can choose another.
+        if (apply()) accept();
         return;
     case kIdCancel:
         reject();
@@ -578,11 +579,13 @@ void Tavrix_DlgComposite::runCommand(int id) {
     refresh();
 }
 
-void Tavrix_DlgComposite::apply() {
-    if (!edit_.isOpen()) return;
-    edit_.apply();
+bool Tavrix_DlgComposite::apply() {
+    if (!edit_.isOpen()) return false;
+    const bool refused = edit_.apply().refused;
     refresh();
+    // The macro list was committed even when the key's assignment was refused.
     emit applied(edit_.row());
+    return !refused;
 }
 
 void Tavrix_DlgComposite::toggleRecording() {
@@ -667,7 +670,13 @@ void Tavrix_DlgComposite::editActionCell(int row, int column) {
         combo->setFocus();
         combo->showPopup();
     } else if (column == 2) {
-        auto* field = new QLineEdit(QString::number(action.delayMs), actions_);
+        // The recording lets go of the keyboard before the field takes it.
+        const std::uint32_t delay = action.delayMs;
+        if (edit_.recording()) {
+            edit_.beginDelayEdit();
+            refresh();
+        }
+        auto* field = new QLineEdit(QString::number(delay), actions_);
         connect(field, &QLineEdit::editingFinished, this, [this, field, row] {
             if (!field->isVisible()) return;
             field->hide();

@@ -88,7 +88,8 @@ private:
     void refreshMacroCombo();
     void refreshActionRows();
     void updateInput();
-    void apply();
+    // False when the keyboard cannot hold the assignment (the person has been told).
+    bool apply();
     void toggleRecording();
     void startOnScreenKeyboard();
     void focusPageInput();

@@ -3,7 +3,8 @@
 # manager switches the keyboard's active profile, "tavrix /Update" opens the update dialog of
 # the running copy (or starts a copy that opens it), and a test updater chosen with Open runs
 # after the boot frame, which it finds in the keyboard's frame log. A skin without the update
-# dialog's pictures ends the program with a message and a non-zero exit.
+# dialog's pictures ends the program with a message and a non-zero exit; so does one without a
+# picture of the assignment dialog, with exit 6, at the first key click.
 # Usage: xvfb-run -a dialogs_xvfb_e2e.sh BIN_FOLDER
 set -u
 bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
@@ -132,17 +133,22 @@ check "Cancel update closes it" $? ""
 wait_exit "$app"
 app=
 
+broken_program() { # FOLDER PICTURE: a copy of the program whose skin lacks PICTURE
+  mkdir -p "$1/Skins"
+  cp "$bin/tavrix" "$1/tavrix"
+  local f
+  for f in libUsbRelay.so tavrix-vkbd Help Package "$bin"/Lang*.ini; do
+    f=$(basename "$f")
+    [ -e "$bin/$f" ] && ln -s "$bin/$f" "$1/$f"
+  done
+  for f in "$bin"/Skins/*; do
+    [ "$(basename "$f")" = "$2" ] || ln -s "$f" "$1/Skins/$(basename "$f")"
+  done
+}
+
 # ---- a skin without the update dialog's pictures ends the program, saying why
 prog=$work/broken
-mkdir -p "$prog/Skins"
-cp "$bin/tavrix" "$prog/tavrix"
-for f in libUsbRelay.so tavrix-vkbd Help Package "$bin"/Lang*.ini; do
-  f=$(basename "$f")
-  [ -e "$bin/$f" ] && ln -s "$bin/$f" "$prog/$f"
-done
-for f in "$bin"/Skins/*; do
-  [ "$(basename "$f")" = update_over.jpg ] || ln -s "$f" "$prog/Skins/$(basename "$f")"
-done
+broken_program "$prog" update_over.jpg
 "$prog/tavrix" --simulate /Update /Start >"$work/broken.log" 2>&1 &
 app=$!
 wait_exit "$app"
@@ -150,6 +156,25 @@ rc=$?
 app=
 [ "$rc" != 0 ] && [ "$rc" != 124 ] && grep -q 'update_over.jpg' "$work/broken.log"
 check "a missing update picture ends the program non-zero and names it" $? "rc=$rc $(cat "$work/broken.log")"
+
+# ---- a skin without a picture of the assignment dialog: the window runs, and the first key
+# click, which needs the dialog, ends the program with exit 6 and one line naming the picture
+prog=$work/broken-assign
+broken_program "$prog" macro_over.jpg
+vkbd plug >/dev/null 2>&1
+"$prog/tavrix" --simulate >"$work/broken-assign.log" 2>&1 &
+app=$!
+main=$(window '^Tavrix Keyboard Settings$')
+check "the window maps without the assignment dialog's picture" $? "$(cat "$work/broken-assign.log")"
+for _ in $(seq 200); do grep -q "profiles reloaded" "$work/broken-assign.log" && break; sleep 0.05; done
+click_control "$main" Main.ini KEY_01E
+wait_exit "$app"
+rc=$?
+# A copy that did not end is stopped with the rest on exit.
+[ "$rc" = 124 ] || app=
+[ "$rc" = 6 ] && [ "$(grep -c '^tavrix: .*macro_over.jpg' "$work/broken-assign.log")" = 1 ]
+check "a missing assignment-dialog picture ends the program with 6 and one line" $? \
+  "rc=$rc $(cat "$work/broken-assign.log")"
 
 echo "passed $passed, failed $failed"
 [ "$failed" = 0 ]

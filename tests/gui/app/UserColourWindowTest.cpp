@@ -5,6 +5,7 @@
 #include "app/DeviceSide.h"
 #include "app/LightingWiring.h"
 #include "app/MainWindowIds.h"
+#include "app/NoticeBoxes.h"
 #include "app/UserColourWiring.h"
 #include "device/CommandPacket.h"
 #include "device/DeviceConstants.h"
@@ -23,6 +24,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -137,6 +139,7 @@ private slots:
     void afterAStartTheBaseColourMovesOnlyTheKeysTheFileSaysFollowIt();
     void aPaintThatLandsAfterThePanelWentOffLeavesNoOutline();
     void aStartUploadsTheActiveProfilesColoursOnce();
+    void aDamagedUserModeFileKeepsTheKeyboardsColoursAndIsNamed();
 };
 
 void UserColourWindowTest::userModeClicksPaintKeysButNotMacroKeys() {
@@ -424,6 +427,48 @@ void UserColourWindowTest::aStartUploadsTheActiveProfilesColoursOnce() {
         // 126 slots of 3 bytes, 18 slots a frame.
         QCOMPARE(uploads, 7);
     }
+}
+
+void UserColourWindowTest::aDamagedUserModeFileKeepsTheKeyboardsColoursAndIsNamed() {
+    Fixture f;
+    // The folder exists (no template copies) and profile 0's file is empty.
+    std::filesystem::create_directories(f.dataFolder);
+    const auto damaged = f.dataFolder / "UserDengColor_0.userd";
+    std::ofstream(damaged).flush();
+    const Bytes held(126 * 3, 0x3C);
+    QVERIFY(f.lib.keyboard().poke("keyColours", 0, held));
+    QVERIFY(f.start());
+    const QString name = QStringLiteral("notice:EXTRA_USERMODE_FILE_DAMAGED");
+    auto boxes = [&] {
+        QList<QMessageBox*> shown;
+        for (QMessageBox* box : f.window->findChildren<QMessageBox*>(name))
+            if (box->isVisible()) shown << box;
+        return shown;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(boxes().size(), 1, 20000);
+    QVERIFY2(boxes()[0]->text().contains(QString::fromStdString(damaged.string())),
+             qPrintable(boxes()[0]->text()));
+    QVERIFY(f.workerIdle());
+    for (const auto& frame : f.lib.keyboard().frameLog())
+        QVERIFY2(frame[3] != 17, "no key colours are sent");
+    const auto area = f.lib.keyboard().area("keyColours");
+    QCOMPARE(Bytes(area.begin(), area.begin() + 126 * 3), held);
+    QVERIFY(std::filesystem::is_regular_file(damaged));
+    QCOMPARE(std::filesystem::file_size(damaged), std::uintmax_t{0});
+
+    // Another attach refuses the file again; the box stays the only one.
+    f.lib.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(f.side->presentCount(), 0, 20000);
+    f.lib.plug();
+    QTRY_VERIFY_WITH_TIMEOUT(f.side->presentCount() > 0, 20000);
+    auto notices = [&] {
+        const auto shown = boxes();
+        return shown.size() == 1 ? noticeCount(*shown[0]) : -int(shown.size());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(notices(), 2, 20000);
+    QVERIFY(f.workerIdle());
+    const auto after = f.lib.keyboard().area("keyColours");
+    QCOMPARE(Bytes(after.begin(), after.begin() + 126 * 3), held);
 }
 
 QTEST_MAIN(UserColourWindowTest)

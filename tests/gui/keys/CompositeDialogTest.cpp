@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
@@ -35,8 +36,9 @@ constexpr quint32 kXCodeC = 54;     // KEY_C 46
 constexpr quint32 kXCodeA = 38;     // KEY_A 30
 constexpr quint32 kXCodeMute = 121; // KEY_MUTE 113
 
-void sendKey(QObject* to, QEvent::Type type, int qtKey, quint32 xCode, bool repeat = false) {
-    QKeyEvent event(type, qtKey, Qt::NoModifier, xCode, 0, 0, QString(), repeat);
+void sendKey(QObject* to, QEvent::Type type, int qtKey, quint32 xCode, bool repeat = false,
+             const QString& text = QString()) {
+    QKeyEvent event(type, qtKey, Qt::NoModifier, xCode, 0, 0, text, repeat);
     QApplication::sendEvent(to, &event);
 }
 
@@ -62,11 +64,15 @@ private slots:
     void noRecordingFilterRemains();
     void recordingTakesKeysAndMouseButtons();
     void typedDelayIsCutToTensOfMilliseconds();
+    void digitsTypedIntoADelayCellReachTheCell();
+    void playCountAboveTheLargestBecomesTheLargest_data();
+    void playCountAboveTheLargestBecomesTheLargest();
     void missingOnScreenKeyboardIsSaid();
     void keyAndActionCellsAreEditedInPlace();
     void typingNamesTheMacro();
     void clearGivesTheKeyItsDefault();
     void openCountFollowsTheDialog();
+    void anAssignmentTheKeyboardCannotHoldIsRefused();
 };
 
 void CompositeDialogTest::opensBesideTheButtonWhereItFits_data() {
@@ -335,6 +341,69 @@ void CompositeDialogTest::typedDelayIsCutToTensOfMilliseconds() {
     f.dialog->reject();
 }
 
+void CompositeDialogTest::digitsTypedIntoADelayCellReachTheCell() {
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(0x1E);
+    f.click(kIdPageMacro);
+    f.click(kIdMacroAdd);
+    auto* table = f.control<QTableWidget>(kIdActionList);
+    f.click(kIdRecord);
+    sendKey(table, QEvent::KeyPress, Qt::Key_A, kXCodeA);
+    sendKey(table, QEvent::KeyRelease, Qt::Key_A, kXCodeA);
+    QCOMPARE(f.dialog->edit().rows().size(), std::size_t{2});
+    // Still recording, the person opens a delay cell and types 1 2 3 (X codes 10..12).
+    emit table->cellDoubleClicked(0, 2);
+    QVERIFY(!f.dialog->edit().recording());
+    QVERIFY(!f.dialog->input().recording());
+    QCOMPARE(f.control<CPngButton>(kIdRecord)->text(), QStringLiteral("MACRO_ACTION_RECORD"));
+    auto* field = qobject_cast<QLineEdit*>(table->cellWidget(0, 2));
+    QVERIFY(field);
+    const std::pair<int, quint32> digits[] = {{Qt::Key_1, 10}, {Qt::Key_2, 11}, {Qt::Key_3, 12}};
+    for (const auto& [key, xCode] : digits) {
+        const QString text(QChar(u'0' + (key - Qt::Key_0)));
+        sendKey(field, QEvent::KeyPress, key, xCode, false, text);
+        sendKey(field, QEvent::KeyRelease, key, xCode, false, text);
+    }
+    QCOMPARE(f.dialog->edit().rows().size(), std::size_t{2});
+    QCOMPARE(field->text(), QStringLiteral("123"));
+    emit field->editingFinished();
+    QCOMPARE(f.dialog->edit().rows()[0].delayMs, 120u);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("120"));
+    f.dialog->reject();
+}
+
+void CompositeDialogTest::playCountAboveTheLargestBecomesTheLargest_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("300") << QStringLiteral("300") << 255;
+    QTest::newRow("256") << QStringLiteral("256") << 255;
+    QTest::newRow("9999") << QStringLiteral("9999") << 255;
+    QTest::newRow("255") << QStringLiteral("255") << 255;
+    QTest::newRow("42") << QStringLiteral("42") << 42;
+}
+
+void CompositeDialogTest::playCountAboveTheLargestBecomesTheLargest() {
+    QFETCH(QString, typed);
+    QFETCH(int, kept);
+    Fixture f;
+    QVERIFY(f.ok);
+    f.open(256); // G1
+    f.click(kIdPageMacro);
+    f.click(kIdMacroAdd);
+    auto* box = f.control<QSpinBox>(kIdPlayCount);
+    QVERIFY(box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QCOMPARE(box->text(), QString::number(kept));
+    QCOMPARE(f.dialog->edit().playCount(), kept);
+    f.click(kIdOk);
+    QCOMPARE(f.store.content.macros.size(), std::size_t{1});
+    QCOMPARE(int(f.store.content.macros[0].cycles), kept);
+    QCOMPARE(int(f.record(256).tag), kept);
+}
+
 void CompositeDialogTest::missingOnScreenKeyboardIsSaid() {
     Fixture f;
     QVERIFY(f.ok);
@@ -423,6 +492,48 @@ void CompositeDialogTest::clearGivesTheKeyItsDefault() {
     QCOMPARE(QWidget::keyboardGrabber(), static_cast<QWidget*>(f.dialog.get()));
     f.click(kIdOk);
     QCOMPARE(f.record(0x1E).kind, AssignmentKind::Default);
+}
+
+void CompositeDialogTest::anAssignmentTheKeyboardCannotHoldIsRefused() {
+    // A keyboard whose factory map has a place for G1 of bank B (row 265) but not for G2 (266).
+    Fixture f;
+    QVERIFY(f.ok);
+    f.texts.texts["EXTRA_KEY_NOT_HELD"] = "no place";
+    f.access->setHeldRows([](KeyRow row) { return row != 266; });
+    auto chooseMedia = [&](int item) {
+        f.click(kIdPageMedia);
+        f.control<QListWidget>(kIdMediaList)->setCurrentRow(item);
+    };
+
+    // G2 of bank B: OK says why, keeps the dialog open and the record as it was; the macro
+    // made meanwhile is committed all the same.
+    f.open(266);
+    f.click(kIdPageMacro);
+    f.click(kIdMacroAdd);
+    chooseMedia(3);
+    f.click(kIdOk);
+    QCOMPARE(f.prompts.messages, std::vector<std::string>{"no place"});
+    QVERIFY(f.dialog->isVisible());
+    QCOMPARE(f.record(266).kind, AssignmentKind::Default);
+    QCOMPARE(f.record(266).value, 0u);
+    QVERIFY(f.control(kIdApply)->isEnabled());
+    QCOMPARE(f.store.content.macros.size(), std::size_t{1});
+    // Back to its default is always possible.
+    f.click(kIdClear);
+    f.click(kIdOk);
+    QCOMPARE(f.prompts.messages.size(), std::size_t{1});
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.record(266).kind, AssignmentKind::Default);
+
+    // G1 of bank B has its place: stored as before.
+    f.open(265);
+    chooseMedia(3);
+    f.click(kIdOk);
+    QCOMPARE(f.prompts.messages.size(), std::size_t{1});
+    QVERIFY(!f.dialog->isVisible());
+    QCOMPARE(f.record(265).kind, AssignmentKind::Media);
+    QCOMPARE(f.record(265).value, 3u);
+    QCOMPARE(f.record(265).tag, macroKeyTag(265));
 }
 
 QTEST_MAIN(CompositeDialogTest)

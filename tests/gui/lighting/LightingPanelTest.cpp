@@ -170,6 +170,7 @@ private slots:
     void refreshShowsTheRecord();
     void restoreDefaults();
     void languageRenamesTheModes();
+    void anUnknownModeKeepsTheModeListAcrossTheSwitch();
 };
 
 const std::vector<int> LightingPanelTest::kAllModes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
@@ -192,7 +193,7 @@ void LightingPanelTest::eachModeShowsItsGroups_data() {
     QTest::newRow("17 fixed colours") << 17 << list + bright + fixed;
     QTest::newRow("18 spread/gather") << 18 << list + bright + dir;
     QTest::newRow("20 user mode") << 20 << list + bright + user;
-    QTest::newRow("19 unknown: nothing") << 19 << QList<int>{};
+    QTest::newRow("19 unknown: the mode list only") << 19 << list;
 }
 
 void LightingPanelTest::eachModeShowsItsGroups() {
@@ -419,6 +420,22 @@ void LightingPanelTest::restoreDefaults() {
     QVERIFY(f.get<CPngButton>(1147)->isChosen());
     QVERIFY(!f.get<CPngButton>(1169)->isChosen());
     QVERIFY2(f.shown().count(1149) == 1, "mode 1 shows its direction pair");
+}
+
+void LightingPanelTest::anUnknownModeKeepsTheModeListAcrossTheSwitch() {
+    // The keyboard lists mode 19, which the tool does not know, and holds it.
+    Fixture f;
+    f.read(kAllModes, {{0, 19}}, true);
+    QCOMPARE(f.shown(), std::set<int>{1146});
+    f.panel->command(ids::kSwitch);
+    QCOMPARE(f.shown(), std::set<int>{});
+    f.panel->command(ids::kSwitch);
+    QVERIFY(f.state.panelOn());
+    QCOMPARE(f.shown(), std::set<int>{1146});
+    // From there the list leads to a known mode and its groups.
+    f.panel->chooseModeAt(3); // mode 4
+    QCOMPARE(f.state.mode(), 4);
+    QCOMPARE(f.shown(), (std::set<int>{1146, 1172, 1178, 1166, 1179}));
 }
 
 void LightingPanelTest::languageRenamesTheModes() {

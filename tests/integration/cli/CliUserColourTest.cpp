@@ -4,10 +4,12 @@
 #include "tests/support/InProcessDeviceLibrary.h"
 #include "tests/support/TempFolder.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -240,6 +242,78 @@ TEST_F(CliUserColourTest, WithoutAProfileTheKeyboardsActiveOneIsUsed) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
               "Profile 2 user modes:\n* 0 Two\n");
+}
+
+TEST_F(CliUserColourTest, ADamagedFileIsNeverSentAndEveryVerbSaysSo) {
+    const Bytes held(126 * 3, 0x5A);
+    ASSERT_TRUE(keyboard().poke("keyColours", 0, held));
+    const std::vector<std::vector<std::string>> verbs = {
+        {"colours", "--profile", "0", "upload", "0"},
+        {"colours", "--profile", "0", "set", "Esc", "#ABCDEF"},
+        {"colours", "--profile", "0", "show"},
+        {"usermode", "--profile", "0", "select", "2"},
+    };
+    for (const std::string& damaged : {std::string(), std::string("\x01\x02garbage\xff", 11)}) {
+        writeUserFile(0, damaged);
+        for (const auto& args : verbs) {
+            CliRun r = run(args);
+            EXPECT_EQ(r.code, kExitFailure) << ::testing::PrintToString(args);
+            EXPECT_NE(r.err.find(userFile(0).string()), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("cannot be read as a user-mode file"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(sent().empty()) << ::testing::PrintToString(args);
+        }
+        EXPECT_EQ(keyColours(0, held.size()), held);
+        EXPECT_EQ(TempFolder::read(userFile(0)), damaged);
+    }
+}
+
+// Writes beyond a few bytes fail, even for root: the file stays readable but cannot be
+// replaced.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(CliUserColourTest, AWriteThatDidNotHappenEndsNonZero) {
+    const std::string text = "[PRESENTMODE]\nmode=0\n";
+    writeUserFile(0, text);
+    CliRun set, select;
+    {
+        FileSizeLimit limit(8);
+        set = run({"colours", "--profile", "0", "set", "Esc", "#ABCDEF"});
+    }
+    EXPECT_EQ(set.code, kExitFailure);
+    EXPECT_EQ(set.out, "") << "nothing claims to be written";
+    EXPECT_NE(set.err.find("cannot write " + userFile(0).string()), std::string::npos) << set.err;
+    // The key itself went to the keyboard; the message says that the next attach undoes it.
+    EXPECT_EQ(keyColours(0, 3), (Bytes{0xAB, 0xCD, 0xEF}));
+    sent();
+    {
+        FileSizeLimit limit(8);
+        select = run({"usermode", "--profile", "0", "select", "2"});
+    }
+
+    EXPECT_EQ(select.code, kExitFailure);
+    EXPECT_EQ(select.out, "");
+    EXPECT_NE(select.err.find("cannot write " + userFile(0).string()), std::string::npos)
+        << select.err;
+    EXPECT_TRUE(sent().empty()) << "a choice that cannot be kept is not sent";
+    EXPECT_EQ(TempFolder::read(userFile(0)), text);
 }
 
 } // namespace

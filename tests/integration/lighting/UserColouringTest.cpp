@@ -7,7 +7,9 @@
 #include "tests/support/RecordingPrompts.h"
 #include "tests/support/TempFolder.h"
 
+#include <functional>
 #include <map>
+#include <unistd.h>
 #include <utility>
 
 namespace tavrix::lighting {
@@ -385,6 +387,77 @@ TEST_F(UserColouringTest, RestoringWithoutATemplateKeepsTheFileAndSaysSo) {
     EXPECT_EQ(TempFolder::read(userFile(0)), "[PRESENTMODE]\nmode=5\n");
     EXPECT_EQ(modes.currentMode(), 5);
     EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+// What a damaged user-mode file leaves: nothing sent, the keyboard's colours as they were, the
+// file untouched and named. Only a missing file stands for the defaults.
+class DamagedUserModeFileTest : public UserColouringTest {
+protected:
+    void expectRefused(const char* what) {
+        SCOPED_TRACE(what);
+        const Bytes held(kColourSlots * 3, 0x5A);
+        ASSERT_TRUE(keyboard().poke("keyColours", 0, held));
+        ASSERT_TRUE(bridge.setShownProfile(0));
+        keyboard().clearFrameLog();
+        const auto bytesBefore = fileBytes();
+        EXPECT_EQ(modes.loadUserMode(), kUserModeFileDamaged);
+        EXPECT_EQ(modes.damagedFile(), userFile(0));
+        EXPECT_EQ(modes.uploadUserMode(3), kUserModeFileDamaged);
+        EXPECT_EQ(modes.chooseUserMode(2), kUserModeFileDamaged);
+        EXPECT_EQ(modes.restoreUserModeDefaults().deviceResult, kUserModeFileDamaged)
+            << "without a template the file stays as it is";
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(keyColourArea(0, held.size()), held);
+        EXPECT_EQ(fileBytes(), bytesBefore) << "the damaged file is not written over";
+
+        // Once the file is gone the defaults go to the keyboard again.
+        std::filesystem::remove_all(userFile(0));
+        EXPECT_EQ(modes.loadUserMode(), 1);
+        EXPECT_TRUE(modes.damagedFile().empty());
+        EXPECT_EQ(keyColourArea(0, 3), (Bytes{255, 0, 0}));
+    }
+    std::string fileBytes() {
+        return std::filesystem::is_regular_file(userFile(0)) ? TempFolder::read(userFile(0))
+                                                             : std::string("(no file)");
+    }
+};
+
+TEST_F(DamagedUserModeFileTest, AFileThatCannotBeReadAsOneIsNeverUploaded) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"empty", [&] { writeUserFile(0, ""); }},
+        {"garbage",
+         [&] { writeUserFile(0, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x01", 17)); }},
+        {"only lines outside any section", [&] { writeUserFile(0, "mode=3\n110=1,2,3,0\n"); }},
+        {"too large",
+         [&] {
+             writeUserFile(0, "[Mode0]\n");
+             std::filesystem::resize_file(userFile(0), kIniMaxFileSize + 1);
+         }},
+        {"a directory", [&] { std::filesystem::create_directories(userFile(0) / "x"); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        expectRefused(c.what);
+    }
+}
+
+TEST_F(DamagedUserModeFileTest, AnUnreadableFileIsNeverUploaded) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions say";
+    writeUserFile(0, "[PRESENTMODE]\nmode=1\n");
+    std::filesystem::permissions(userFile(0), std::filesystem::perms::none);
+    expectRefused("unreadable");
+}
+
+TEST_F(DamagedUserModeFileTest, AFileWithOneKnownSectionIsSound) {
+    writeUserFile(0, "[Mode0]\n110=1,2,3,0\n");
+    ASSERT_TRUE(bridge.setShownProfile(0));
+    EXPECT_EQ(modes.loadUserMode(), 1);
+    EXPECT_TRUE(modes.damagedFile().empty());
+    EXPECT_EQ(keyColourArea(330, 3), (Bytes{1, 2, 3}));
 }
 
 } // namespace

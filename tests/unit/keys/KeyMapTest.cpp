@@ -238,6 +238,26 @@ TEST(EncodeKeyMap, MacroKeySlotsUseTheirOwnRecords) {
     EXPECT_EQ(block[72], (KeyMapEntry{6, 0xA2, 40}));
 }
 
+TEST(MatrixHoldsRow, OnlyRowsWhoseKeyHasAPosition) {
+    DefaultMatrix defaults = builtInDefaultMatrix();
+    for (unsigned slot = 1; slot <= 9; ++slot) // bank A only, as many keyboards have
+        defaults[62 + slot] = {6, 0xA2, static_cast<std::uint8_t>(slot)};
+    defaults[72] = {6, 0xA2, 40}; // no such slot: holds nothing
+    struct Case {
+        const char* what;
+        KeyRow row;
+        bool held;
+    };
+    for (Case c : {Case{"A", 0x1E, true}, Case{"Esc", 0x01, true}, Case{"G1 bank A", 256, true},
+                   Case{"G9 bank A", 264, true}, Case{"G1 bank B", 265, false},
+                   Case{"G9 bank B", 273, false}, Case{"row of slot 40", 296, false},
+                   Case{"row 0", 0, false}})
+        EXPECT_EQ(matrixHoldsRow(defaults, c.row), c.held) << c.what;
+    defaults[73] = {6, 0xA2, 10}; // a keyboard with a place for G1 of bank B
+    EXPECT_TRUE(matrixHoldsRow(defaults, 265));
+    EXPECT_FALSE(matrixHoldsRow(defaults, 266));
+}
+
 TEST(EncodeKeyMap, WithoutAMacroLookupEveryMacroPlaysPositionZero) {
     EXPECT_EQ(encodeAssignment(rec(K::PlayMacro, 5), {2, 2, 4}, MacroIndexOfId{}),
               (KeyMapEntry{5, 1, 0}));
