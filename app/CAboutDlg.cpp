@@ -26,10 +26,8 @@ CAboutDlg::CAboutDlg(const LanguageTexts& texts, QString webLink, QWidget* paren
     // The address comes from a skin file: shown as text, opened only through the checked
     // opener, never as rich text that could carry other links.
     linkLabel_->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(link_.toHtmlEscaped()));
-    linkLabel_->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
-                                        Qt::LinksAccessibleByKeyboard);
-    connect(linkLabel_, &QLabel::linkActivated, this,
-            [this] { platform::openWebAddress(link_); });
+    linkLabel_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(linkLabel_, &QLabel::linkActivated, this, [this] { platform::openWebAddress(link_); });
     ok_ = new QPushButton(this);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
@@ -53,10 +51,14 @@ void CAboutDlg::applyLanguage(int languageIndex) {
 
 QLabel* CAboutDlg::label(int id) const {
     switch (id) {
-    case kIdIntroduction: return introduction_;
-    case kIdCopyright: return copyright_;
-    case kIdLink: return linkLabel_;
-    default: return nullptr;
+    case kIdIntroduction:
+        return introduction_;
+    case kIdCopyright:
+        return copyright_;
+    case kIdLink:
+        return linkLabel_;
+    default:
+        return nullptr;
     }
 }
 

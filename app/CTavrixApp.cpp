@@ -35,8 +35,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <atomic>
 #include <cstdio>
@@ -127,12 +127,13 @@ DisplayChoice chooseDisplay() {
         if (chosen.startsWith("xcb") && !x11)
             return {false, QStringLiteral("QT_QPA_PLATFORM asks for X11 but DISPLAY is not set")};
         if (chosen.startsWith("wayland") && !wayland)
-            return {false,
-                    QStringLiteral("QT_QPA_PLATFORM asks for Wayland but WAYLAND_DISPLAY is not set")};
+            return {false, QStringLiteral(
+                               "QT_QPA_PLATFORM asks for Wayland but WAYLAND_DISPLAY is not set")};
         return {};
     }
     if (x11) return {true, {}, wayland ? "xcb" : nullptr};
-    if (!wayland) return {false, QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are not set)")};
+    if (!wayland)
+        return {false, QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are not set)")};
     if (!waylandPluginInstalled())
         return {false, QStringLiteral("a Wayland session without XWayland, and Qt's Wayland "
                                       "plugin (package qt6-wayland) is not installed")};

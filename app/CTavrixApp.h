@@ -16,7 +16,7 @@ inline constexpr int kExitSkin = 6;          // a skin picture or layout is miss
 inline constexpr int kExitDeviceLibrary = 5; // the device library, its exports or Init
 inline constexpr int kExitNoAnswer = 7;      // the running copy did not answer, or refused
 inline constexpr int kExitRuntimeFolder = 8; // no private runtime folder or lock file
-inline constexpr int kExitNoDisplay = 9;      // the window needs a display and there is none
+inline constexpr int kExitNoDisplay = 9;     // the window needs a display and there is none
 
 class CTavrixApp {
 public:

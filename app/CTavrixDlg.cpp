@@ -53,7 +53,7 @@ constexpr BrandLink kBrandLinks[3] = {
 
 // The pictures the window cannot be drawn without.
 constexpr const char* kRequiredPictures[] = {
-    "main_normal.jpg", "main_over.jpg", "main_down.jpg",   "main_disable.jpg",
+    "main_normal.jpg", "main_over.jpg",   "main_down.jpg",   "main_disable.jpg",
     "Arrow.jpg",       "main_color0.jpg", "main_color1.jpg",
 };
 enum RequiredPicture { kNormal, kOver, kDown, kDisable, kArrow, kColour0, kColour1 };
@@ -66,8 +66,7 @@ QString requiredPicture(RequiredPicture which) {
 }
 
 bool isArrowKey(int key) {
-    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
-           key == Qt::Key_Down;
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
 bool isEnterOrEscape(int key) {
@@ -76,8 +75,8 @@ bool isEnterOrEscape(int key) {
 
 } // namespace
 
-CTavrixDlg::CTavrixDlg(platform::ProgramPaths paths, LanguageTexts& texts,
-                       SettingsStore& settings, QWidget* parent)
+CTavrixDlg::CTavrixDlg(platform::ProgramPaths paths, LanguageTexts& texts, SettingsStore& settings,
+                       QWidget* parent)
     : CBaseDialog(paths.mainSkinFile, parent), paths_(std::move(paths)), texts_(texts),
       settings_(settings), skinPictures_(skinFolder()) {
     // The window carries no taskbar entry while hidden; openWindow gives it one.
@@ -236,9 +235,8 @@ bool CTavrixDlg::initDialog(QString& error) {
     const QImage background = mainName.isEmpty() ? QImage() : skinPictures_.image(mainName);
     const bool skinned =
         !background.isNull() &&
-        setSkinPictures(background, maskName == mainName
-                                        ? background
-                                        : skinPictures_.image(maskName));
+        setSkinPictures(background,
+                        maskName == mainName ? background : skinPictures_.image(maskName));
     // The outline is made; the mask picture itself is not needed any more.
     if (maskName != mainName) skinPictures_.release(maskName);
     if (!skinned) {
@@ -249,9 +247,8 @@ bool CTavrixDlg::initDialog(QString& error) {
     if (!layOutControls(error)) return false;
 
     const CIniFile layout(platform::toPath(paths_.mainSkinFile));
-    webLink_ = QString::fromStdString(
-                   readScreenPictures(layout, kBrandLinks[0].address).link)
-                   .left(260);
+    webLink_ =
+        QString::fromStdString(readScreenPictures(layout, kBrandLinks[0].address).link).left(260);
     for (int i = 0; i < 3; ++i)
         brandLinks_[i] = QString::fromStdString(
             settings_.value(kLinkSection, kBrandLinks[i].settingKey, kBrandLinks[i].address));
@@ -277,8 +274,8 @@ bool CTavrixDlg::layOutControls(QString& error) {
     }
     // Until a person points at a button, hover and pressed show the normal face. The disabled
     // and chosen faces are cut out for each button when it first shows one (cutFace).
-    pictures_ = ButtonPictures{loaded[kNormal], loaded[kNormal], loaded[kNormal], QPixmap(),
-                               QPixmap()};
+    pictures_ =
+        ButtonPictures{loaded[kNormal], loaded[kNormal], loaded[kNormal], QPixmap(), QPixmap()};
     const QPixmap& arrow = loaded[kArrow];
     const CIniFile layout(platform::toPath(paths_.mainSkinFile));
     auto bitmap = [this](const char* name) {
@@ -421,9 +418,9 @@ void CTavrixDlg::applyLanguage() {
     for (const auto& [id, key] : tooltips)
         if (auto* b = qobject_cast<CPngButton*>(control(id))) b->setTooltip(text(key), true);
     const std::pair<int, const char*> labels[] = {
-        {1204, "Usb"},   {1171, "Deng"},  {1172, "Light"}, {1148, "FX"},
-        {1166, "Speed"}, {1151, "Color"}, {1154, "Color"}, {1159, "Color"},
-        {1161, "JColor"}, {1173, "DC"},   {1176, "DC"},    {1163, "Tool"}};
+        {1204, "Usb"},    {1171, "Deng"},  {1172, "Light"}, {1148, "FX"},
+        {1166, "Speed"},  {1151, "Color"}, {1154, "Color"}, {1159, "Color"},
+        {1161, "JColor"}, {1173, "DC"},    {1176, "DC"},    {1163, "Tool"}};
     for (const auto& [id, key] : labels)
         if (auto* l = qobject_cast<QLabel*>(control(id)))
             l->setText(QString::fromStdString(texts_.lightTextOf(key)));
@@ -561,7 +558,8 @@ void CTavrixDlg::keyboardArrived() {
     // Without a tray host nothing else would show that the keyboard came: open the window
     // (after the presence worker's own work for this plug).
     qCInfo(lcApp) << "keyboard plugged without a tray host: open";
-    QMetaObject::invokeMethod(this, [this] { runCommand(kCmdTrayOpen); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runCommand(kCmdTrayOpen); }, Qt::QueuedConnection);
 }
 
 void CTavrixDlg::onKeyboardGone() {
@@ -586,8 +584,7 @@ void CTavrixDlg::setTrayIcon(int mode, int icon) {
     if (wanted == shownIcon_) return;
     shownIcon_ = wanted;
     qCInfo(lcApp, "tray icon %d", wanted);
-    if (tray_)
-        tray_->setIcon(trayIconPicture(wanted));
+    if (tray_) tray_->setIcon(trayIconPicture(wanted));
     emit trayIconChanged(wanted);
 }
 
@@ -599,9 +596,12 @@ QIcon CTavrixDlg::trayIconPicture(int id) const {
 
 bool CTavrixDlg::trayClickOpens(QSystemTrayIcon::ActivationReason reason, bool statusNotifier) {
     switch (reason) {
-    case QSystemTrayIcon::DoubleClick: return true;
-    case QSystemTrayIcon::Trigger: return statusNotifier;
-    default: return false; // the menu is the host's or Qt's to show
+    case QSystemTrayIcon::DoubleClick:
+        return true;
+    case QSystemTrayIcon::Trigger:
+        return statusNotifier;
+    default:
+        return false; // the menu is the host's or Qt's to show
     }
 }
 
@@ -623,11 +623,16 @@ namespace {
 constexpr int kMenuSeparator = 0;
 // The tray menu (its first item is the default) and the menu of button 1139. The profile
 // rows run the profile buttons' own commands.
-constexpr MenuItem kTrayMenu[] = {
-    {kCmdTrayOpen, "MENU_11"},          {kMenuSeparator, nullptr}, {kIdProfile1, "PROFILE_1"},
-    {kIdProfile2, "PROFILE_2"},         {kIdProfile3, "PROFILE_3"}, {kMenuSeparator, nullptr},
-    {kCmdTrayAutostart, "MENU_AUTOSTART"}, {kCmdTrayAbout, "MENU_22"}, {kMenuSeparator, nullptr},
-    {kCmdTrayExit, "MENU_33"}};
+constexpr MenuItem kTrayMenu[] = {{kCmdTrayOpen, "MENU_11"},
+                                  {kMenuSeparator, nullptr},
+                                  {kIdProfile1, "PROFILE_1"},
+                                  {kIdProfile2, "PROFILE_2"},
+                                  {kIdProfile3, "PROFILE_3"},
+                                  {kMenuSeparator, nullptr},
+                                  {kCmdTrayAutostart, "MENU_AUTOSTART"},
+                                  {kCmdTrayAbout, "MENU_22"},
+                                  {kMenuSeparator, nullptr},
+                                  {kCmdTrayExit, "MENU_33"}};
 constexpr MenuItem kMainMenu[] = {{kCmdRestore, "MENU_1"}, {kCmdBackup, "MENU_2"}};
 
 constexpr int kProfileCommands[3] = {kIdProfile1, kIdProfile2, kIdProfile3};
@@ -715,7 +720,8 @@ void CTavrixDlg::toggleAutostart() {
     // folder changing with an update; else this program's own path.
     QString program = QCoreApplication::applicationFilePath();
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("tavrix"));
-    if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+    if (!onPath.isEmpty() &&
+        QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
         program = onPath;
     if (!entry.enable(program)) qCWarning(lcApp) << "cannot write" << entry.path();
 }
@@ -859,8 +865,7 @@ bool CTavrixDlg::eventFilter(QObject* watched, QEvent* event) {
         if (button && isAncestorOf(button)) loadInteractionFaces();
         return false;
     }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-        return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget))) return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -871,7 +876,8 @@ bool CTavrixDlg::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// ---- faces decoded on demand ---------------------------------------------------------------------
+// ---- faces decoded on demand
+// ---------------------------------------------------------------------
 
 bool CTavrixDlg::isSkinButton(const CPngButton& button) const {
     return button.images().normal.cacheKey() == pictures_.normal.cacheKey();
@@ -978,8 +984,8 @@ void CTavrixDlg::applyChanges() {
         return;
     }
     services_.apply([this, finish](bool stillPending) {
-        QMetaObject::invokeMethod(this, [finish, stillPending] { finish(stillPending); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [finish, stillPending] { finish(stillPending); }, Qt::QueuedConnection);
     });
 }
 
@@ -1034,10 +1040,14 @@ bool CTavrixDlg::busyShown() const {
 
 bool CTavrixDlg::timerRunning(int timerId) const {
     switch (timerId) {
-    case kTimerBusy: return busyTimer_.isActive();
-    case kTimerLighting: return lightingTimer_.isActive();
-    case kTimerPreview: return previewTimer_.isActive();
-    default: return false;
+    case kTimerBusy:
+        return busyTimer_.isActive();
+    case kTimerLighting:
+        return lightingTimer_.isActive();
+    case kTimerPreview:
+        return previewTimer_.isActive();
+    default:
+        return false;
     }
 }
 

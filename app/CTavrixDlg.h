@@ -18,10 +18,10 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QStringList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <atomic>
@@ -34,12 +34,12 @@ class QMenu;
 namespace tavrix {
 class LanguageTexts;
 class SettingsStore;
-}
+} // namespace tavrix
 
 namespace tavrix::platform {
 class NamedEvents;
 class SingleInstanceLock;
-}
+} // namespace tavrix::platform
 
 namespace tavrix::app {
 
@@ -103,8 +103,7 @@ public:
     MessageTable& messages() { return messages_; }
     CommandTable& commands() { return commands_; }
     // Handles a message now (window thread); the time-change message also runs Apply first.
-    DispatchResult handleMessage(std::uint32_t message, std::uint64_t wParam,
-                                 std::int64_t lParam);
+    DispatchResult handleMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
     DispatchResult runCommand(int id);
     // From any thread.
     void postMessage(std::uint32_t message, std::uint64_t wParam = 0, std::int64_t lParam = 0);
@@ -258,12 +257,12 @@ private:
     QMenu* mainMenu_ = nullptr;
     QPointer<CAboutDlg> about_;
     QPointer<QMessageBox> accessPrompt_;
-    QTimer busyTimer_;    // 1050
+    QTimer busyTimer_; // 1050
     QTimer busyShowTimer_;
     QTimer busyHideTimer_;
     int busyDepth_ = 0;
     QTimer lightingTimer_; // 1051
-    QTimer previewTimer_; // 1052
+    QTimer previewTimer_;  // 1052
     int busyStep_ = 0;
     std::vector<QPixmap> busyPictures_;
 };

@@ -15,12 +15,11 @@
 
 #include <QCursor>
 #include <QMenu>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <memory>
-
-#include <filesystem>
 
 namespace tavrix::app {
 
@@ -33,8 +32,8 @@ constexpr int kWindowWaitStepMs = 50;
 thread_local bool inAttachReload = false;
 } // namespace
 
-DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
-                       Prompts& prompts, const TextLookup& texts, std::string dataFolder)
+DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library, Prompts& prompts,
+                       const TextLookup& texts, std::string dataFolder)
     : window_(window), texts_(texts), presence_(*this), dataFolder_(dataFolder) {
     initStore(store_);
     bridge_ = std::make_unique<device::DeviceBridge>(library, &accessCheck_);
@@ -44,15 +43,14 @@ DeviceSide::DeviceSide(CTavrixDlg& window, const device::DeviceLibrary& library,
     lighting_ = std::make_unique<lighting::LightingModel>(*bridge_, *infoBlock_);
     profiles_ = std::make_unique<OnBoardProfiles>(
         store_, pending_,
-        ProfileDevice{*bridge_, *activeProfile_, [this] { return presence_.reference(); }},
-        *this, prompts, texts, std::move(dataFolder));
+        ProfileDevice{*bridge_, *activeProfile_, [this] { return presence_.reference(); }}, *this,
+        prompts, texts, std::move(dataFolder));
     profiles_->setApplyListener(this);
     keys_ = std::make_unique<MainKeySelection>(window_, store_, keyClickTargets_, prompts, texts,
                                                [this] { pending_.set(); });
     // The Apply button and the pending flag are one state; the model owns it.
-    pending_.setListener([this](bool pending) {
-        queue([w = &window_, pending] { w->setApplyEnabled(pending); });
-    });
+    pending_.setListener(
+        [this](bool pending) { queue([w = &window_, pending] { w->setApplyEnabled(pending); }); });
 }
 
 DeviceSide::~DeviceSide() {
@@ -69,8 +67,7 @@ void DeviceSide::close() {
     panelChanges_.clear();
 }
 
-template <typename F>
-void DeviceSide::queue(F f) {
+template <typename F> void DeviceSide::queue(F f) {
     QMetaObject::invokeMethod(&window_, std::move(f), Qt::QueuedConnection);
 }
 
@@ -82,7 +79,8 @@ void DeviceSide::checkKeyboardAccessOnPlug(
         // at from the window's queue.
         queue([w = &window_, find] {
             if (const auto node = find()) {
-                std::fprintf(stderr, "tavrix: %s\n", platform::keyboardAccessMessage(*node).c_str());
+                std::fprintf(stderr, "tavrix: %s\n",
+                             platform::keyboardAccessMessage(*node).c_str());
                 w->warnKeyboardAccess(QString::fromStdString(*node));
             }
         });
@@ -101,8 +99,7 @@ void DeviceSide::sendToWindow(std::uint32_t message, std::uint64_t wParam) {
         },
         Qt::QueuedConnection);
     // The window ends its event loop only after close(): look at that while waiting.
-    while (done.wait_for(std::chrono::milliseconds(kWindowWaitStepMs)) !=
-           std::future_status::ready)
+    while (done.wait_for(std::chrono::milliseconds(kWindowWaitStepMs)) != std::future_status::ready)
         if (closing_) return;
 }
 
@@ -156,9 +153,7 @@ void DeviceSide::addCommands(CommandTable& commands) {
             }
             worker_.post([this, k] { profiles_->profileButtonClicked(k); });
         });
-    auto menuCommand = [this](int id) {
-        worker_.post([this, id] { profiles_->menuCommand(id); });
-    };
+    auto menuCommand = [this](int id) { worker_.post([this, id] { profiles_->menuCommand(id); }); };
     commands.addRange(kCmdProfileMenuFirst, kCmdProfileMenuLast, menuCommand);
     commands.add(kCmdRestore, menuCommand);
     commands.add(kCmdBackup, menuCommand);

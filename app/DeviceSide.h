@@ -9,14 +9,14 @@
 #include "app/MainKeySelection.h"
 #include "app/PlugAccessCheck.h"
 #include "device/ApplyChanges.h"
-#include "keys/widgets/Tavrix_DlgComposite.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
 #include "device/PresenceHost.h"
 #include "device/SerialWorker.h"
+#include "keys/KeyClickTargets.h"
+#include "keys/widgets/Tavrix_DlgComposite.h"
 #include "lighting/LightingPanelState.h"
 #include "lighting/PanelChangeQueue.h"
-#include "keys/KeyClickTargets.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileManagerState.h"
@@ -152,9 +152,7 @@ public:
 
     // ---- ProfileWindow (device worker and presence worker)
     bool editorOpen() const override { return Tavrix_DlgComposite::openCount() > 0; }
-    bool managerHasUnappliedChanges() const override {
-        return managerState_.hasUnappliedChanges();
-    }
+    bool managerHasUnappliedChanges() const override { return managerState_.hasUnappliedChanges(); }
     void managerSwitched(int profile) override { managerState_.switched(profile); }
     void refreshKeyButtons() override;
     void profileMenuChanged(const ProfileMenu& menu) override;
@@ -167,8 +165,7 @@ private:
     // Queues what whenKeyboardPresent left waiting.
     void runWhenPresent();
     // Runs `f` on the window's thread later (never waits).
-    template <typename F>
-    void queue(F f);
+    template <typename F> void queue(F f);
     // Runs the window's handler of `message` and waits for it, unless the window is going
     // away: then it stops waiting, so a worker never hangs the program's end.
     void sendToWindow(std::uint32_t message, std::uint64_t wParam = 0);

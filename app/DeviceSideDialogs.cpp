@@ -49,9 +49,9 @@ void DeviceSide::backupBeforeUpdate(std::function<void(std::string, bool)> done)
         std::tm local{};
         localtime_r(&now, &local);
         const std::string path = (folder / updateBackupFileName(local)).string();
-        const bool written = !closing_ && !error &&
-                             dumpKeyboardToFile(*bridge_, activeProfile(), profiles_->defaults(),
-                                                path, texts_) == 1;
+        const bool written =
+            !closing_ && !error &&
+            dumpKeyboardToFile(*bridge_, activeProfile(), profiles_->defaults(), path, texts_) == 1;
         if (written) pruneUpdateBackups(folder.string());
         if (done) done(path, written);
     });

@@ -27,9 +27,9 @@ lighting::LightingPanel& plugLightingPanel(CTavrixDlg& window, DeviceSide& side,
         return QPixmap::fromImage(window.loadSkinPicture(name));
     };
     // The layout file is read once: every refresh of the panel places the direction keys.
-    host.layoutPosition = [layout = std::make_shared<const CIniFile>(
-                               platform::toPath(window.layoutPath()))](
-                              std::string_view key) -> std::optional<QPoint> {
+    host.layoutPosition =
+        [layout = std::make_shared<const CIniFile>(platform::toPath(window.layoutPath()))](
+            std::string_view key) -> std::optional<QPoint> {
         const PositionLayout at = layoutPosition(*layout, kSkinButtonSection, key);
         return QPoint(at.x, at.y);
     };

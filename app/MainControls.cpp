@@ -126,10 +126,14 @@ constexpr MainControl kControls[] = {
 };
 
 constexpr CaptionedButton kCaptions[] = {
-    {kIdProfile1, "PROFILE_1"},        {kIdProfile2, "PROFILE_2"},
-    {kIdProfile3, "PROFILE_3"},        {kIdMacro, "PROFILE_MACRO"},
-    {kIdRestoreDefaults, "PROFILE_DEFAULT"}, {kIdOk, "PROFILE_OK"},
-    {kIdCancel, "PROFILE_CANCLE"},     {kIdApply, "PROFILE_APPLY"},
+    {kIdProfile1, "PROFILE_1"},
+    {kIdProfile2, "PROFILE_2"},
+    {kIdProfile3, "PROFILE_3"},
+    {kIdMacro, "PROFILE_MACRO"},
+    {kIdRestoreDefaults, "PROFILE_DEFAULT"},
+    {kIdOk, "PROFILE_OK"},
+    {kIdCancel, "PROFILE_CANCLE"},
+    {kIdApply, "PROFILE_APPLY"},
 };
 
 } // namespace

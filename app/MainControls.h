@@ -12,20 +12,20 @@
 namespace tavrix::app {
 
 enum class ControlKind {
-    ImageButton,   // cut from the window's five state pictures
-    Indicator,     // image button whose single picture comes from Arrow.jpg (BUTTONINFO2)
-    ArrowButton,   // the lighting panel's split arrows, picture from Arrow.jpg
-    Label,         // transparent text in the window's colour
-    Picture,       // a bitmap of the lighting panel, swapped by its owner
-    ColourButton,  // colour swatch with palette
-    Slider,        // bitmap slider, posts 0x28D1
-    DropDown,      // list of the lighting panel
-    NumberBox,     // RGB edit boxes
+    ImageButton,  // cut from the window's five state pictures
+    Indicator,    // image button whose single picture comes from Arrow.jpg (BUTTONINFO2)
+    ArrowButton,  // the lighting panel's split arrows, picture from Arrow.jpg
+    Label,        // transparent text in the window's colour
+    Picture,      // a bitmap of the lighting panel, swapped by its owner
+    ColourButton, // colour swatch with palette
+    Slider,       // bitmap slider, posts 0x28D1
+    DropDown,     // list of the lighting panel
+    NumberBox,    // RGB edit boxes
 };
 
 struct MainControl {
-    int id;                // 0: the control sends no command
-    const char* skinKey;   // BUTTONINFO key in Main.ini
+    int id;              // 0: the control sends no command
+    const char* skinKey; // BUTTONINFO key in Main.ini
     ControlKind kind;
     const char* pictureKey = nullptr; // BUTTONINFO2 key (Indicator, ArrowButton), or bitmap
     bool startsHidden = false;

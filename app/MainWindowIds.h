@@ -84,9 +84,9 @@ inline constexpr int kSysCmdAboutFirst = 16; // system menu "&About..."
 inline constexpr int kSysCmdAboutLast = 31;
 
 // ---- timers
-inline constexpr int kTimerBusy = 1050;        // busy indicator picture step
-inline constexpr int kTimerLighting = 1051;    // lighting re-read, one shot
-inline constexpr int kTimerPreview = 1052;     // lighting preview tick
+inline constexpr int kTimerBusy = 1050;     // busy indicator picture step
+inline constexpr int kTimerLighting = 1051; // lighting re-read, one shot
+inline constexpr int kTimerPreview = 1052;  // lighting preview tick
 inline constexpr int kBusyStepMs = 50;
 // The busy indicator shows only for an Apply that lasts longer than this, and stays this long
 // after the send ends, so it neither flickers on a quick Apply nor vanishes the moment it came.

@@ -32,8 +32,7 @@ public:
     // the message has no row.
     bool replaceHandler(std::uint32_t message, Handler handler);
 
-    DispatchResult dispatch(std::uint32_t message, std::uint64_t wParam,
-                            std::int64_t lParam) const;
+    DispatchResult dispatch(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) const;
     bool contains(std::uint32_t message) const { return rows_.count(message) != 0; }
     std::optional<std::uint32_t> tagOf(std::uint32_t message) const;
 

@@ -10,8 +10,7 @@ namespace tavrix::app {
 namespace {
 
 // Runs `f` on the window's thread and waits for it.
-template <typename F>
-void onWindowThread(QWidget& window, F f) {
+template <typename F> void onWindowThread(QWidget& window, F f) {
     if (QThread::currentThread() == window.thread())
         f();
     else

@@ -17,8 +17,7 @@
 
 namespace tavrix {
 
-template <typename Kind>
-struct ReadProblem {
+template <typename Kind> struct ReadProblem {
     Kind kind{};
     // Where in the input ("/tables/0/keys/3", "line 2, column 5"); empty when the kind says it.
     std::string place;
@@ -27,8 +26,7 @@ struct ReadProblem {
     std::string text() const { return place.empty() ? message : place + ": " + message; }
 };
 
-template <typename T, typename Kind>
-class ReadOutcome {
+template <typename T, typename Kind> class ReadOutcome {
 public:
     ReadOutcome(T value) : value_(std::move(value)) {}
     ReadOutcome(ReadProblem<Kind> problem) : problem_(std::move(problem)) {}
@@ -51,8 +49,7 @@ private:
 };
 
 // For a reader whose good outcome is only that it worked (a load into a store).
-template <typename Kind>
-class ReadOutcome<void, Kind> {
+template <typename Kind> class ReadOutcome<void, Kind> {
 public:
     ReadOutcome() = default;
     ReadOutcome(ReadProblem<Kind> problem) : ok_(false), problem_(std::move(problem)) {}

@@ -15,7 +15,8 @@ public:
     // The value of `key` in `section`, or `fallback` when it was never written.
     virtual std::string value(std::string_view section, std::string_view key,
                               std::string_view fallback) const = 0;
-    virtual void setValue(std::string_view section, std::string_view key, std::string_view value) = 0;
+    virtual void setValue(std::string_view section, std::string_view key,
+                          std::string_view value) = 0;
 };
 
 } // namespace tavrix

@@ -177,6 +177,8 @@ KeyboardReference KeyboardPresence::reference() const {
     return reference_;
 }
 
-void KeyboardPresence::waitIdle() { worker_.waitIdle(); }
+void KeyboardPresence::waitIdle() {
+    worker_.waitIdle();
+}
 
 } // namespace tavrix::device

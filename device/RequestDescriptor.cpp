@@ -1,7 +1,7 @@
 #include "device/RequestDescriptor.h"
 
-#include "device/DeviceConstants.h"
 #include "base/LittleEndian.h"
+#include "device/DeviceConstants.h"
 
 namespace tavrix::device {
 

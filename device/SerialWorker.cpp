@@ -33,7 +33,9 @@ void SerialWorker::waitIdle() {
     changed_.wait(lock, [this] { return queue_.empty() && !running_; });
 }
 
-bool SerialWorker::onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool SerialWorker::onWorkerThread() const {
+    return std::this_thread::get_id() == thread_.get_id();
+}
 
 void SerialWorker::run() {
     std::unique_lock lock(mutex_);

@@ -38,8 +38,8 @@ struct ChangeRow {
     LightingChange change;
     std::string_view name;
     std::uint32_t maxArgument;
-    bool knownModeOnly;     // the argument is a mode number that must be in the mode table
-    bool skipWhenUnchanged; // a slider: the byte it would write is already there
+    bool knownModeOnly;              // the argument is a mode number that must be in the mode table
+    bool skipWhenUnchanged;          // a slider: the byte it would write is already there
     std::array<WriteSpec, 2> writes; // a write without sources is unused
 };
 

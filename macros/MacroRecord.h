@@ -4,8 +4,8 @@
 // byte form (in one copy where the host's byte order is the file's, field by field elsewhere).
 #pragma once
 
-#include "keys/KeyCode.h"
 #include "base/Utf8.h"
+#include "keys/KeyCode.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,6 @@
 #include "platform/ClockWatcher.h"
 
 #include <QSocketNotifier>
-
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
@@ -31,8 +30,7 @@ bool ClockWatcher::arm() {
     // cancellation a clock change brings.
     itimerspec spec{};
     spec.it_value.tv_sec = static_cast<time_t>(INT32_MAX);
-    return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) ==
-           0;
+    return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
 }
 
 void ClockWatcher::onReadable() {

@@ -1,11 +1,10 @@
 #include "platform/KeyboardNodeAccess.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace tavrix::platform {
 
@@ -20,8 +19,10 @@ bool ueventNames(const std::filesystem::path& uevent, std::uint16_t vendor, std:
     while (std::getline(in, line)) {
         if (line.rfind("HID_ID=", 0) != 0) continue;
         std::string id = line.substr(7);
-        std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::toupper(c); });
-        return id.size() == 4 + std::string(want).size() && id.compare(4, std::string::npos, want) == 0;
+        std::transform(id.begin(), id.end(), id.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        return id.size() == 4 + std::string(want).size() &&
+               id.compare(4, std::string::npos, want) == 0;
     }
     return false;
 }
@@ -34,8 +35,8 @@ std::vector<KeyboardNode> findKeyboardNodes(const KeyboardNodeScan& scan) {
     for (const auto& entry : std::filesystem::directory_iterator(scan.sysClassHidraw, ec)) {
         if (!ueventNames(entry.path() / "device" / "uevent", scan.vendor, scan.product)) continue;
         const std::string path = scan.devFolder + "/" + entry.path().filename().string();
-        const bool openable = scan.openable ? scan.openable(path)
-                                            : ::access(path.c_str(), R_OK | W_OK) == 0;
+        const bool openable =
+            scan.openable ? scan.openable(path) : ::access(path.c_str(), R_OK | W_OK) == 0;
         nodes.push_back({path, openable});
     }
     std::sort(nodes.begin(), nodes.end(),

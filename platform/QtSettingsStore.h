@@ -14,8 +14,8 @@
 // give their fallback, writes are dropped, and one warning on stderr names the file.
 #pragma once
 
-#include "ui/LanguageTexts.h"
 #include "base/SettingsStore.h"
+#include "ui/LanguageTexts.h"
 
 #include <QString>
 #include <chrono>

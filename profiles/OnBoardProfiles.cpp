@@ -26,16 +26,17 @@ std::string profileCachePath(const std::string& dataFolder, int /*profile*/) {
     return dataFolder.back() == '/' ? dataFolder + name : dataFolder + '/' + name;
 }
 
-OnBoardProfiles::OnBoardProfiles(ProfileStore& store, PendingChanges& pending,
-                                 ProfileDevice device, ProfileWindow& window, Prompts& prompts,
-                                 const TextLookup& texts, std::string dataFolder)
+OnBoardProfiles::OnBoardProfiles(ProfileStore& store, PendingChanges& pending, ProfileDevice device,
+                                 ProfileWindow& window, Prompts& prompts, const TextLookup& texts,
+                                 std::string dataFolder)
     : store_(store), pending_(pending), device_(std::move(device)), window_(window),
       prompts_(prompts), texts_(texts), dataFolder_(std::move(dataFolder)) {}
 
 std::string OnBoardProfiles::profileCachePath(int profile) {
     // The preparation runs first: a missing folder is what tells it to seed the folder.
     if (prepare_) prepare_();
-    std::error_code ignored; // a folder that cannot be made shows up as a cache that cannot be written
+    std::error_code
+        ignored; // a folder that cannot be made shows up as a cache that cannot be written
     std::filesystem::create_directories(dataFolder_, ignored);
     return tavrix::profileCachePath(dataFolder_, profile);
 }
@@ -186,8 +187,8 @@ ProfileMenu OnBoardProfiles::rebuildProfileMenu(bool /*firstTime*/) {
 }
 
 ProfileMenu OnBoardProfiles::showMenuFor(int activeProfile) {
-    ProfileMenu menu = tavrix::rebuildProfileMenu(activeProfile,
-                                                  profileDisplayName(profileCachePath()), texts_);
+    ProfileMenu menu =
+        tavrix::rebuildProfileMenu(activeProfile, profileDisplayName(profileCachePath()), texts_);
     window_.profileMenuChanged(menu);
     return menu;
 }
@@ -245,7 +246,9 @@ device::ApplyResult OnBoardProfiles::applyChanges() {
     return device::applyChanges(*this, applyListener_);
 }
 
-bool OnBoardProfiles::pending() const { return pending_.pending(); }
+bool OnBoardProfiles::pending() const {
+    return pending_.pending();
+}
 
 bool OnBoardProfiles::saveAndSend() {
     std::lock_guard operation(operation_);

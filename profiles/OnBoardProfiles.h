@@ -10,7 +10,8 @@
 // choices) are asked from those threads: the window's Prompts must carry them to its own
 // thread and wait for the answer. ProfileWindow notices must only be queued.
 //
-//     OnBoardProfiles profiles(store, pending, {bridge, activeProfile, [&] { return presence.reference(); }},
+//     OnBoardProfiles profiles(store, pending, {bridge, activeProfile, [&] { return
+//     presence.reference(); }},
 //                              window, prompts, texts, paths.dataFolder);
 //     profiles.setApplyListener(&window);
 //     // PresenceHost::keyboardDataAvailable():  profiles.handleProf();

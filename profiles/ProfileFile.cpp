@@ -1,10 +1,10 @@
 #include "profiles/ProfileFile.h"
 
-#include "profiles/ProfileStore.h"
 #include "base/LittleEndian.h"
 #include "base/Prompts.h"
 #include "base/TextFormat.h"
 #include "base/TextLookup.h"
+#include "profiles/ProfileStore.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -285,7 +285,8 @@ std::optional<std::vector<std::uint8_t>> buildProfileImage(ProfileContent& conte
     // none, so that every file written here loads again.
     std::uint64_t slotSum = 0;
     std::uint64_t missing = 0;
-    for (const auto& [slot, text] : content.texts.held()) slotSum += textSlotSize(TextSlot(&text));
+    for (const auto& [slot, text] : content.texts.held())
+        slotSum += textSlotSize(TextSlot(&text));
     for (std::size_t i = 0; i < kKeyRecordCount; ++i)
         if (kindHasText(content.header.record(i).kind) && !content.texts[i]) ++missing;
     const std::uint64_t textSize =

@@ -12,9 +12,9 @@
 // write never leaves an emptied or half-written backup or cache behind.
 #pragma once
 
-#include "profiles/ProfileContent.h"
 #include "base/AtomicFile.h"
 #include "base/ReadOutcome.h"
+#include "profiles/ProfileContent.h"
 
 #include <array>
 #include <cstddef>
@@ -98,8 +98,7 @@ std::string_view describeProfileFileProblem(ProfileFileProblem problem);
 bool isFormatProblem(ProfileFileProblem problem);
 
 // What the readers below give back: the value, or the problem with its description.
-template <typename T>
-using ProfileFileOutcome = ReadOutcome<T, ProfileFileProblem>;
+template <typename T> using ProfileFileOutcome = ReadOutcome<T, ProfileFileProblem>;
 ReadProblem<ProfileFileProblem> profileFileProblem(ProfileFileProblem problem);
 
 // Checks an in-memory file image: header tests first, then every size and offset against the

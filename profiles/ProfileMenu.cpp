@@ -12,7 +12,8 @@ ProfileMenu rebuildProfileMenu(int activeProfile, std::string_view displayName,
     for (int p = 0; p < static_cast<int>(kProfileButtonIds.size()); ++p)
         menu.items.push_back({kMenuFirstProfile + p, std::string(displayName), false});
 
-    const bool known = activeProfile >= 0 && activeProfile < static_cast<int>(kProfileButtonIds.size());
+    const bool known =
+        activeProfile >= 0 && activeProfile < static_cast<int>(kProfileButtonIds.size());
     ProfileMenuItem& checked = menu.items[known ? static_cast<std::size_t>(activeProfile) + 2 : 0];
     checked.checked = true;
     menu.caption = checked.text;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   # llvm-symbolizer-14: readable stacks in sanitizer and fuzzer reports (only recommended by clang)
   llvm-14
   # libraries

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the include rules (scripts/check_includes.py, first: it takes
-# a second), the sanitizer build, the ThreadSanitizer build of the concurrency tests, a short
+# Builds and runs every test: the include rules (scripts/check_includes.py) and the code's
+# layout (clang-format), first since they take seconds, the sanitizer build, the ThreadSanitizer build of the concurrency tests, a short
 # run of every fuzz target over its seed corpus, and the Debian package built from the release
 # build and checked (scripts/package.sh). The closing lines name every test that was skipped,
 # with its reason.
@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 python3 scripts/check_includes.py
+# The product code keeps the layout .clang-format gives it (the tests are left to their authors).
+git ls-files -z '*.cpp' '*.h' ':!tests/' | xargs -0 clang-format --dry-run --Werror
 
 cmake --preset tests >/dev/null
 cmake --build --preset tests

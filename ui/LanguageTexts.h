@@ -5,8 +5,8 @@
 // program as "Lang%04X.ini" with sections "TEXT", "LIGHT" and "MODE".
 #pragma once
 
-#include "ui/IniFile.h"
 #include "base/TextLookup.h"
+#include "ui/IniFile.h"
 
 #include <array>
 #include <cstdint>

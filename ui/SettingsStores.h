@@ -2,8 +2,8 @@
 // anything that runs without the desktop settings.
 #pragma once
 
-#include "ui/IniFile.h"
 #include "base/SettingsStore.h"
+#include "ui/IniFile.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #include "ui/UiSettings.h"
 
-#include "ui/IniFile.h"
 #include "base/SettingsStore.h"
+#include "ui/IniFile.h"
 
 #include <algorithm>
 #include <cstdio>

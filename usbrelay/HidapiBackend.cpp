@@ -3,30 +3,29 @@
 // Interfaces are found by vendor id, product id, usage page and usage (hidapi reports one
 // entry per top-level collection). Each watched interface gets a reader thread while the
 // keyboard is there; it sleeps on its node's descriptor and the back-end's stop descriptor, so
-// it wakes only for a report, the keyboard's removal or the end. One presence thread keeps the keyboard's nodes per interface: it sleeps on
-// a udev monitor and a wake-up pipe and changes the nodes one hidraw add or remove at a time, so
-// a plug is noticed at once, a burst of plugs gives one presence change each, in order, and
-// nothing wakes while nothing changes. Without udev it enumerates every 500 ms instead.
-// Writes use a handle per interface that is opened on first use and dropped when a write fails
-// (the keyboard was pulled), so the next write after a re-plug opens the new node.
+// it wakes only for a report, the keyboard's removal or the end. One presence thread keeps the
+// keyboard's nodes per interface: it sleeps on a udev monitor and a wake-up pipe and changes the
+// nodes one hidraw add or remove at a time, so a plug is noticed at once, a burst of plugs gives
+// one presence change each, in order, and nothing wakes while nothing changes. Without udev it
+// enumerates every 500 ms instead. Writes use a handle per interface that is opened on first use
+// and dropped when a write fails (the keyboard was pulled), so the next write after a re-plug opens
+// the new node.
 #include "usbrelay/Backend.h"
 #include "usbrelay/HidLayer.h"
 #include "usbrelay/HotplugMonitor.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <set>
 #include <string>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrix::usbrelay {
@@ -183,7 +182,8 @@ private:
     // not carry the usage); one that is gone again by then is left out, as its removal will be.
     void apply(const HotplugEvent& event) {
         if (event.action == HotplugEvent::Action::Remove) {
-            for (auto& set : nodes_) set.erase(event.node);
+            for (auto& set : nodes_)
+                set.erase(event.node);
             return;
         }
         std::lock_guard lock(hidMutex_);
@@ -224,7 +224,8 @@ private:
     // Sleeps until the monitor or the wake-up pipe has something, or (without a monitor) until
     // the next poll. True when the monitor is readable.
     bool waitForWork() {
-        pollfd fds[2] = {{wakePipe_[0], POLLIN, 0}, {monitor_ ? monitor_->descriptor() : -1, POLLIN, 0}};
+        pollfd fds[2] = {{wakePipe_[0], POLLIN, 0},
+                         {monitor_ ? monitor_->descriptor() : -1, POLLIN, 0}};
         const int timeout = monitor_ ? -1 : static_cast<int>(pollPeriod_.count());
         if (::poll(fds, monitor_ ? 2 : 1, timeout) <= 0) return false;
         if (fds[0].revents & POLLIN) {
@@ -320,7 +321,7 @@ private:
 
     std::array<int, 2> wakePipe_{-1, -1};
     int stopEvent_ = -1; // written once by stop(): every reader ends
-    NodeSets nodes_; // the presence thread's own
+    NodeSets nodes_;     // the presence thread's own
 
     std::mutex stateMutex_;
     bool stopping_ = false;

@@ -6,10 +6,9 @@
 // goes, or the back-end wakes it. A write is one write() of the report, as hidapi's is.
 #include "usbrelay/HidLayer.h"
 
-#include <hidapi/hidapi.h>
-
 #include <cerrno>
 #include <fcntl.h>
+#include <hidapi/hidapi.h>
 #include <poll.h>
 #include <unistd.h>
 

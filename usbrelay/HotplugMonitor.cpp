@@ -1,10 +1,9 @@
 // The udev monitor of hidraw nodes and the device path parser it relies on.
 #include "usbrelay/HotplugMonitor.h"
 
+#include <cstring>
 #include <libudev.h>
 #include <unistd.h>
-
-#include <cstring>
 
 namespace tavrix::usbrelay {
 
@@ -31,7 +30,8 @@ std::optional<std::uint32_t> parseHex(std::string_view text, std::size_t digits)
 
 // "BBBB:VVVV:PPPP.NNNN" with a non-empty hex instance number.
 std::optional<HidIds> parseHidName(std::string_view name) {
-    if (name.size() < 16 || name[4] != ':' || name[9] != ':' || name[14] != '.') return std::nullopt;
+    if (name.size() < 16 || name[4] != ':' || name[9] != ':' || name[14] != '.')
+        return std::nullopt;
     const auto bus = parseHex(name.substr(0, 4), 4);
     const auto vendor = parseHex(name.substr(5, 4), 4);
     const auto product = parseHex(name.substr(10, 4), 4);
@@ -105,7 +105,8 @@ std::unique_ptr<HotplugMonitor> makeUdevMonitor() {
     udev* context = udev_new();
     if (!context) return nullptr;
     udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
-    if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
+    if (!monitor ||
+        udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor) < 0) {
         if (monitor) udev_monitor_unref(monitor);
         udev_unref(context);

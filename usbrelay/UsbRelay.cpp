@@ -8,9 +8,8 @@
 // from inside the callback) without deadlocking the thread that reads the keyboard. Replies on
 // the control interface are the exception (see deliverReplyNow): their callbacks run on the
 // reading thread and must not call back into the library.
-#include "device/UsbRelayInterface.h"
-
 #include "device/RequestKey.h"
+#include "device/UsbRelayInterface.h"
 #include "usbrelay/Backend.h"
 
 #include <array>

@@ -40,11 +40,11 @@
 #include "device/ApplyChanges.h"
 #include "device/DeviceBridge.h"
 #include "device/KeyboardPresence.h"
-#include "platform/DeviceLibraryLoader.h"
 #include "lighting/InfoBlockAccess.h"
 #include "lighting/InfoBlockProfileCache.h"
 #include "macros/MacroBlock.h"
 #include "macros/MacroList.h"
+#include "platform/DeviceLibraryLoader.h"
 #include "profiles/OnBoardProfiles.h"
 #include "profiles/PendingChanges.h"
 #include "profiles/ProfileStore.h"
@@ -145,7 +145,8 @@ int delayedWriteOne(const std::uint8_t descriptor[16], UsbRelayCallback callback
     while (Clock::now() < deadline) {
     }
     const int result = plainWriteOne(descriptor, callback, tag, data, length, key, reserved);
-    keyboardNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    keyboardNs +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
     return result;
 }
 
@@ -200,8 +201,9 @@ public:
         socket_ = (work / "vkbd.sock").string();
         ::setenv("TAVRIX_VKBD_SOCKET", socket_.c_str(), 1);
         ::setenv("TAVRIX_DEVICE", "virtual", 1);
-        const std::vector<std::string> args = {bin + "/tavrix-vkbd", "serve", "--socket", socket_,
-                                               "--state", (work / "vkbd.state").string()};
+        const std::vector<std::string> args = {
+            bin + "/tavrix-vkbd",          "serve", "--socket", socket_, "--state",
+            (work / "vkbd.state").string()};
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -337,7 +339,8 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         link.plug();
         window.waitUntil([&] { return window.profCount > profsBefore; });
-        attachMs.push_back(std::chrono::duration<double, std::milli>(window.profDone - start).count());
+        attachMs.push_back(
+            std::chrono::duration<double, std::milli>(window.profDone - start).count());
         attachBetweenMs.push_back(attachMs.back() - keyboardMsSince(keyboardBefore));
         presence->waitIdle();
         attachPackets = link.packets();
@@ -354,7 +357,8 @@ int main(int argc, char** argv) {
         keyboardBefore = keyboardNs;
         const auto applyStart = Clock::now();
         const auto result = profiles.applyChanges();
-        applyMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - applyStart).count());
+        applyMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - applyStart).count());
         applyBetweenMs.push_back(applyMs.back() - keyboardMsSince(keyboardBefore));
         applyPackets = link.packets();
         {
@@ -375,7 +379,8 @@ int main(int argc, char** argv) {
         const auto bareStart = Clock::now();
         for (int i = 0; i < attachPackets; ++i)
             bridge->beginAccess();
-        bareMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
+        bareMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
 
         // A file that already holds the store's bytes is left alone, so the cache is made to
         // differ first: this is the cost of a cache that does change.
@@ -385,7 +390,8 @@ int main(int argc, char** argv) {
         }
         const auto cacheStart = Clock::now();
         profiles.saveProfileCache(true);
-        cacheMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - cacheStart).count());
+        cacheMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - cacheStart).count());
 
         auto unplug = [&] {
             const int goneBefore = window.goneCount;
@@ -442,8 +448,8 @@ int main(int argc, char** argv) {
     const double rewriteAttach = medianOf(rewriteAttachMs);
     std::printf("%-34s %8d %10.2f %24.3f\n", "attach, cache rewritten (reference)", attachPackets,
                 rewriteAttach, rewriteAttach / (attachPackets * latencyMs));
-    std::printf("%-34s %8d %10.2f %24.3f\n", "bare transactions (reference)", attachPackets,
-                bare, bare / (attachPackets * latencyMs));
+    std::printf("%-34s %8d %10.2f %24.3f\n", "bare transactions (reference)", attachPackets, bare,
+                bare / (attachPackets * latencyMs));
     std::printf("%-34s %8s %10.2f\n", "profile cache rewrite (reference)", "-", cache);
     return 0;
 }

@@ -13,23 +13,22 @@
 #include "usbrelay/HidLayer.h"
 #include "usbrelay/HotplugMonitor.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
-#include <utility>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,11 +76,14 @@ public:
         return node;
     }
     bool accessible(const std::string&) override { return true; }
-    int write(Handle, const std::uint8_t*, std::size_t size) override { return static_cast<int>(size); }
+    int write(Handle, const std::uint8_t*, std::size_t size) override {
+        return static_cast<int>(size);
+    }
     int read(Handle, std::uint8_t*, std::size_t, int timeoutMs) override {
         ++kb_.reads;
         std::unique_lock lock(kb_.mutex);
-        if (kb_.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !kb_.plugged; }))
+        if (kb_.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return !kb_.plugged; }))
             return -1;
         return 0;
     }
@@ -112,7 +114,8 @@ struct Udev {
     void send(HotplugEvent::Action action) {
         {
             std::lock_guard lock(mutex);
-            for (const auto& node : kNodes) queued.push_back({action, node.path, 0x0C45, 0x5004});
+            for (const auto& node : kNodes)
+                queued.push_back({action, node.path, 0x0C45, 0x5004});
         }
         const char byte = 1;
         if (::write(pipe[1], &byte, 1) != 1) std::abort();
@@ -218,9 +221,9 @@ void idle(bool withMonitor, int seconds) {
     Keyboard kb;
     Udev udev;
     Sink sink;
-    auto backend = makeHidapiBackend(
-        false, std::make_unique<QuietLayer>(kb),
-        withMonitor ? std::make_unique<ScriptedMonitor>(udev) : nullptr, 500ms);
+    auto backend =
+        makeHidapiBackend(false, std::make_unique<QuietLayer>(kb),
+                          withMonitor ? std::make_unique<ScriptedMonitor>(udev) : nullptr, 500ms);
     backend->start(sink);
     backend->watch({true, true, true});
     std::this_thread::sleep_for(100ms);

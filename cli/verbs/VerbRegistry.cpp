@@ -1,5 +1,4 @@
 #include "cli/Verb.h"
-
 #include "cli/verbs/Verbs.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // From a profile file image to its JSON form: what `tavrixctl export` writes.
 #pragma once
 
-#include "profiles/json/ProfileJsonForm.h"
 #include "profiles/ProfileFile.h"
+#include "profiles/json/ProfileJsonForm.h"
 
 #include <cstdint>
 #include <optional>

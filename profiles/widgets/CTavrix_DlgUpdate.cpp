@@ -228,9 +228,9 @@ void CTavrix_DlgUpdate::afterBootFrame(int sent, const QString& program) {
     showPendingPath();
     if (started) {
         if (!backupPath_.isEmpty())
-            prompts_.message(this, QString::fromStdString(formatWithString(
-                                       text("UPDATE_BACKUP_WRITTEN").toStdString(),
-                                       backupPath_.toStdString(), 4096)));
+            prompts_.message(this, QString::fromStdString(
+                                       formatWithString(text("UPDATE_BACKUP_WRITTEN").toStdString(),
+                                                        backupPath_.toStdString(), 4096)));
         if (isVisible()) reject();
         return;
     }

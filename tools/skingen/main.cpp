@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     // Drawing needs a GUI application (fonts), never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--icons") return writeDesktopIcons(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--icons")
+        return writeDesktopIcons(QString::fromLocal8Bit(argv[2]));
     if (argc != 2) {
         std::fprintf(stderr, "usage: tavrix-skingen OUTDIR | --icons THEMEDIR\n");
         return 2;

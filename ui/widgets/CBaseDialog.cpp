@@ -25,8 +25,7 @@ namespace {
 // runs are those of the row above only makes that band taller: every repaint of the window is
 // clipped to this region, and a band per distinct row (a few dozen for a rounded outline) costs
 // far less there than a band per pixel row.
-template <typename RunsOf>
-QRegion bandedRegion(int height, RunsOf runsOf) {
+template <typename RunsOf> QRegion bandedRegion(int height, RunsOf runsOf) {
     std::vector<QRect> runs;
     std::size_t bandStart = 0; // the first rectangle of the last band
     for (int y = 0; y < height; ++y) {
@@ -131,7 +130,8 @@ QRegion maskRegionFromImage(const QImage& mask) {
     const int width = image.width();
     return bandedRegion(image.height(), [&](int y, std::vector<QRect>& runs) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        appendRuns(y, width, [line](int x) { return !isPureWhite(line[x]); }, runs);
+        appendRuns(
+            y, width, [line](int x) { return !isPureWhite(line[x]); }, runs);
     });
 }
 
@@ -145,8 +145,7 @@ QByteArray formatFromMagic(QIODevice& file) {
         QByteArrayView head;
         const char* format;
     };
-    static constexpr Magic kMagic[] = {
-        {"BM", "bmp"}, {"\xFF\xD8\xFF", "jpeg"}, {"\x89PNG", "png"}};
+    static constexpr Magic kMagic[] = {{"BM", "bmp"}, {"\xFF\xD8\xFF", "jpeg"}, {"\x89PNG", "png"}};
     const QByteArray head = file.peek(4);
     for (const Magic& m : kMagic)
         if (head.startsWith(m.head)) return m.format;
@@ -154,8 +153,7 @@ QByteArray formatFromMagic(QIODevice& file) {
 }
 
 // Hands `use` a reader for the picture at `path` that decodes it by its content.
-template <class Use>
-auto withSkinReader(const QString& path, Use use) {
+template <class Use> auto withSkinReader(const QString& path, Use use) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return decltype(use(std::declval<QImageReader&>())){};
     // Decided by the content, never by the file's name.
@@ -175,9 +173,8 @@ QImage loadSkinImage(const QString& path) {
 }
 
 QSize skinImageSize(const QString& path) {
-    return withSkinReader(path, [](QImageReader& reader) {
-        return reader.canRead() ? reader.size() : QSize();
-    });
+    return withSkinReader(
+        path, [](QImageReader& reader) { return reader.canRead() ? reader.size() : QSize(); });
 }
 
 CBaseDialog::CBaseDialog(const QString& layoutPath, QWidget* parent)
