@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the include rules (scripts/check_includes.py) and the code's
-# layout (clang-format), first since they take seconds, the sanitizer build, the ThreadSanitizer build of the concurrency tests, a short
-# run of every fuzz target over its seed corpus, and the Debian package built from the release
-# build and checked (scripts/package.sh). The closing lines name every test that was skipped,
-# with its reason.
+# layout (clang-format), first since they take seconds; the sanitizer build; the
+# ThreadSanitizer build of the concurrency tests; a short run of every fuzz target over its
+# seed corpus; and the Debian package built from the release build and checked
+# (scripts/package.sh). The closing lines name every test that was skipped, with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
