@@ -227,11 +227,13 @@ void CTavrix_DlgUpdate::afterBootFrame(int sent, const QString& program) {
     gPendingUpdatePath.clear();
     showPendingPath();
     if (started) {
-        if (!backupPath_.isEmpty())
-            prompts_.message(this, QString::fromStdString(
-                                       formatWithString(text("UPDATE_BACKUP_WRITTEN").toStdString(),
-                                                        backupPath_.toStdString(), 4096)));
+        // The dialog's work is done once the updater runs; the backup is named after it
+        // closed, over the window that opened it.
         if (isVisible()) reject();
+        if (!backupPath_.isEmpty())
+            prompts_.message(parentWidget(), QString::fromStdString(formatWithString(
+                                                 text("UPDATE_BACKUP_WRITTEN").toStdString(),
+                                                 backupPath_.toStdString(), 4096)));
         return;
     }
     // The keyboard already waits in boot mode; say how to get it back.

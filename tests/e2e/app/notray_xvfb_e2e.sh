@@ -9,8 +9,10 @@ bin=$(cd "${1:?folder of tavrix, tavrix-vkbd and libUsbRelay.so}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e_common.sh"
 . "$here/../xvfb_common.sh"
-# No session bus either: nothing could offer a StatusNotifier watcher.
-unset DBUS_SESSION_BUS_ADDRESS
+# No session bus either: nothing could offer a StatusNotifier watcher. An address that cannot
+# be reached, not none: without one the D-Bus library forks to start a bus, and under the
+# sanitizers that child can spin for ever on a lock it inherited (docs/ARCHITECTURE.md).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus
 tray=
 stop_all_and_tray() {
   [ -n "$tray" ] && stop "$tray"

@@ -14,7 +14,9 @@ command -v weston >/dev/null && ls "$plugins"/platforms/libqwayland*.so >/dev/nu
 export QT_LOGGING_RULES="tavrix.app.info=true" XDG_CONFIG_HOME=$work/config
 # LeakSanitizer reports memory kept inside libwayland-client, not ours.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+unset QT_QPA_PLATFORM
+# Unreachable rather than unset, for the reason notray_xvfb_e2e.sh gives.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus
 x_display=${DISPLAY:-}
 weston=
 app=
