@@ -95,7 +95,7 @@ act_open() { # a second start: the running copy must answer its OPEN
 }
 actions=(unplug plug lighting_code ctl_profile ctl_assign time_change open)
 declare -A done_count=()
-storm_failed=0
+failed_cycles=
 
 start=$SECONDS
 for i in $(seq "$cycles"); do
@@ -106,7 +106,7 @@ for i in $(seq "$cycles"); do
   rc=$?
   done_count[$action]=$((${done_count[$action]:-0} + 1))
   outcome=ok
-  [ "$rc" = 0 ] || { outcome="FAILED ($rc)"; storm_failed=$((storm_failed + 1)); }
+  [ "$rc" = 0 ] || { outcome="FAILED ($rc)"; failed_cycles+=" $i"; }
   printf '  %3d  %3d ms  %-14s %s\n' "$i" "$ms" "$action" "$outcome"
   if ! alive; then
     echo "     the program ended during cycle $i"
@@ -118,9 +118,8 @@ for a in "${actions[@]}"; do summary+=" $a=${done_count[$a]:-0}"; done
 echo "     storm of $((SECONDS - start)) s:$summary"
 alive
 check "the program runs through the whole storm" $? "$(tail -20 "$log")"
-[ "$storm_failed" = 0 ]
-check "every action was taken and answered in time" $? \
-  "$storm_failed failed; $(tail -5 "$work/second.log" 2>/dev/null)"
+[ -z "$failed_cycles" ]
+check "every action was taken and answered in time" $? "failed in cycles$failed_cycles"
 alive || exit 1
 
 # ---- settle: the keyboard pulled out and plugged in once more, then read again by the window
