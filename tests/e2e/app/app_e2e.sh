@@ -73,6 +73,11 @@ end_app() {
 trap 'end_app; cleanup' EXIT
 
 start_server
+# A copy never unlinks a named event it did not make, so the names of a copy that was killed
+# (a crash, another test's kill -9) stay until the machine restarts. This test runs alone:
+# with no copy of this user's running, such names are stale, and would hide whether the copy
+# started below removes its own.
+pgrep -u "$(id -u)" -x tavrix >/dev/null || rm -f /dev/shm/sem.Tavrix_Event_Main_*."$(id -u)"
 
 # ---- hidden start with /Start, then a second copy opens it
 log1=$work/first.log
