@@ -165,6 +165,35 @@ row=$(key_row U)
 [[ "$row" == *"key:I"* ]]
 check "the keyboard maps U to I" $? "$row"
 
+# ---- killed (kill -9) in the middle of a slow Apply: the unapplied change is gone with the
+# process, but nothing on disk or on the keyboard is half-written. The next start comes up,
+# its cache is a whole profile file, and it holds what the keyboard has.
+click "$main" Main.ini KEY_015
+dialog=$(wait_window "Key assignment")
+xdotool key z
+sleep 0.3
+click "$dialog" Composite.ini CONTROL_OK
+wait_gone "Key assignment"
+vkbd latency 300000 >/dev/null
+click "$main" Main.ini CONTROL2_APPLY
+sleep 0.5
+kill -9 "$app"
+wait "$app" 2>/dev/null
+vkbd latency 0 >/dev/null
+"$bin/tavrix" --simulate >"$work/app.log" 2>&1 &
+app=$!
+main=$(wait_window "$main_name")
+[ -n "$main" ] && wait_lines "profiles reloaded" 1
+check "after a kill -9 during Apply the next start comes up and reads the keyboard" $? \
+  "$(cat "$work/app.log")"
+cache=$XDG_DATA_HOME/ZM402LX/\$Profile0
+ctl validate "$cache"
+check "the cache is a whole profile file" $rc "$out $err"
+ctl diff "$cache"
+check "the cache holds what the keyboard has" $rc "$out $err"
+ctl keys
+check "the keyboard answers with whole key maps" $rc "$err"
+
 if [ -n "${TAVRIX_SHOT:-}" ]; then import -window root "$TAVRIX_SHOT" 2>/dev/null; fi
 
 echo "passed $passed, failed $failed"
