@@ -9,37 +9,8 @@ bin=$(cd "${1:?folder of tavrix, tavrix-vkbd, tavrixctl and libUsbRelay.so}" && 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e_common.sh"
 . "$here/../xvfb_common.sh"
+. "$here/../xdo_common.sh"
 
-skins=$bin/Skins
-rect() { # FILE KEY: "x y w h" of a control in a layout file
-  sed -n "s/^$2=\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p" "$skins/$1" | head -1
-}
-window_at() { # WINDOW: sets wx, wy to its top-left corner on the screen
-  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/wx=/p; s/^Y=/wy=/p')"
-}
-click() { # WINDOW FILE KEY: a left click in the middle of the control
-  local x y w h
-  read -r x y w h <<<"$(rect "$2" "$3")"
-  window_at "$1"
-  xdotool mousemove $((wx + x + w / 2)) $((wy + y + h / 2)) click 1
-  sleep 0.3
-}
-wait_window() { # NAME: the id of the visible window of that name, waiting up to 20 s
-  local id=
-  for _ in $(seq 400); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && break
-    sleep 0.05
-  done
-  echo "$id"
-}
-wait_gone() { # NAME
-  for _ in $(seq 400); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.05
-  done
-  return 1
-}
 wait_lines() { # TEXT COUNT: waits up to 20 s until the app log has COUNT lines holding TEXT
   for _ in $(seq 400); do
     [ "$(grep -c -F -- "$1" "$work/app.log")" -ge "$2" ] && return 0
